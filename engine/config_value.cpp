@@ -1,0 +1,87 @@
+#include "engine/config_value.h"
+
+#include <stdexcept>
+
+namespace korvane {
+
+ConfigValue ConfigValue::boolean(bool v) {
+    ConfigValue value;
+    value.kind_ = Kind::Boolean;
+    value.boolean_ = v;
+    return value;
+}
+
+ConfigValue ConfigValue::integer(std::int64_t v) {
+    ConfigValue value;
+    value.kind_ = Kind::Integer;
+    value.integer_ = v;
+    return value;
+}
+
+ConfigValue ConfigValue::real(double v) {
+    ConfigValue value;
+    value.kind_ = Kind::Real;
+    value.real_ = v;
+    return value;
+}
+
+ConfigValue ConfigValue::text(std::string v) {
+    ConfigValue value;
+    value.kind_ = Kind::Text;
+    value.text_ = std::move(v);
+    return value;
+}
+
+ConfigValue ConfigValue::list(std::vector<ConfigValue> items) {
+    ConfigValue value;
+    value.kind_ = Kind::List;
+    value.items_ = std::move(items);
+    return value;
+}
+
+ConfigValue ConfigValue::map(std::vector<Entry> entries) {
+    ConfigValue value;
+    value.kind_ = Kind::Map;
+    value.entries_ = std::move(entries);
+    return value;
+}
+
+std::int64_t ConfigValue::as_integer() const {
+    if (kind_ == Kind::Integer) return integer_;
+    if (kind_ == Kind::Boolean) return boolean_ ? 1 : 0;
+    throw std::logic_error("configuration value is not an integer");
+}
+
+double ConfigValue::as_number() const {
+    if (kind_ == Kind::Real) return real_;
+    return static_cast<double>(as_integer());
+}
+
+bool ConfigValue::as_boolean() const {
+    if (kind_ != Kind::Boolean) throw std::logic_error("configuration value is not a boolean");
+    return boolean_;
+}
+
+const std::string& ConfigValue::as_text() const {
+    if (kind_ != Kind::Text) throw std::logic_error("configuration value is not a text");
+    return text_;
+}
+
+const std::vector<ConfigValue>& ConfigValue::items() const {
+    if (kind_ != Kind::List) throw std::logic_error("configuration value is not a list");
+    return items_;
+}
+
+const std::vector<ConfigValue::Entry>& ConfigValue::entries() const {
+    if (kind_ != Kind::Map) throw std::logic_error("configuration value is not a map");
+    return entries_;
+}
+
+const ConfigValue* ConfigValue::find(std::string_view key) const {
+    if (kind_ != Kind::Map) return nullptr;
+    for (const Entry& entry : entries_)
+        if (entry.first == key) return &entry.second;
+    return nullptr;
+}
+
+}  // namespace korvane

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace korvane {
+
+// Printed in banners and written into the VERSION key of every output profile.
+inline constexpr const char* current_version = "Korvane 4.0";
+
+}  // namespace korvane

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Korvane builds and tests with. Idempotent: packages already
+# present are skipped, and apt-get update runs at most once, only when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libcfitsio-dev
+  libyaml-cpp-dev
+  libeigen3-dev
+  libcminpack-dev
+  libfftw3-dev
+  liberfa-dev
+  libcurl4-openssl-dev
+  libplplot-dev plplot-driver-cairo
+  libpng-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-numpy python3-scipy python3-astropy
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
