@@ -1,0 +1,291 @@
+#include "toolkit/numeric/filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "toolkit/numeric/selection_network.h"
+#include "toolkit/numeric/statistics.h"
+
+namespace korvane_util {
+
+namespace {
+
+// Pixels per batch of windows: the lanes of one batch stay in the first-level caches.
+constexpr std::size_t batch_width = 256;
+
+template <class T>
+T stored(double value) {
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(value);  // truncation toward zero
+    else
+        return value;
+}
+
+std::ptrdiff_t to_signed(std::size_t n) { return static_cast<std::ptrdiff_t>(n); }
+
+PlaneRegion clipped(const PlaneRegion& region, std::size_t rows, std::size_t columns) {
+    const auto clip = [](std::ptrdiff_t v, std::size_t n) {
+        return std::clamp<std::ptrdiff_t>(v, 0, to_signed(n));
+    };
+    PlaneRegion result{clip(region.row_begin, rows), clip(region.row_end, rows),
+                       clip(region.column_begin, columns), clip(region.column_end, columns)};
+    result.row_end = std::max(result.row_end, result.row_begin);
+    result.column_end = std::max(result.column_end, result.column_begin);
+    return result;
+}
+
+// A region copied as doubles with `margin` mirrored samples before and `size - 1 - margin` after
+// it on both axes, so that every window of the region is a plain block of the copy.
+struct Padded {
+    std::vector<double> values;
+    std::size_t columns = 0;
+    const double* row(std::size_t r) const { return values.data() + r * columns; }
+};
+
+template <class T>
+Padded padded_region(const T* plane, std::size_t plane_columns, const PlaneRegion& region, int size) {
+    const std::ptrdiff_t rows = region.row_end - region.row_begin;
+    const std::ptrdiff_t columns = region.column_end - region.column_begin;
+    const std::ptrdiff_t margin = size / 2;
+    Padded padded;
+    padded.columns = static_cast<std::size_t>(columns + size - 1);
+    padded.values.resize(static_cast<std::size_t>(rows + size - 1) * padded.columns);
+    std::vector<std::ptrdiff_t> source_columns(padded.columns);
+    for (std::size_t c = 0; c < padded.columns; ++c)
+        source_columns[c] = region.column_begin + mirror_index(to_signed(c) - margin, columns);
+    double* out = padded.values.data();
+    for (std::ptrdiff_t r = 0; r < rows + size - 1; ++r) {
+        const T* source =
+            plane + (region.row_begin + mirror_index(r - margin, rows)) * to_signed(plane_columns);
+        for (std::ptrdiff_t c : source_columns) *out++ = static_cast<double>(source[c]);
+    }
+    return padded;
+}
+
+// Fills lane j (dr * size + dc) with window element (dr, dc) of `width` consecutive windows
+// whose top-left corners are (top, left) .. (top, left + width - 1) of `source`.
+template <class Source>
+void gather_windows(const Source& source, std::size_t top, std::size_t left, int size, std::size_t width,
+                    double* lanes, std::size_t stride) {
+    for (int dr = 0; dr < size; ++dr) {
+        const double* row = source.row(top + static_cast<std::size_t>(dr));
+        for (int dc = 0; dc < size; ++dc) {
+            std::copy_n(row + left + static_cast<std::size_t>(dc), width, lanes);
+            lanes += stride;
+        }
+    }
+}
+
+}  // namespace
+
+std::ptrdiff_t mirror_index(std::ptrdiff_t i, std::ptrdiff_t n) {
+    const std::ptrdiff_t period = 2 * n;
+    std::ptrdiff_t k = i % period;
+    if (k < 0) k += period;
+    return k < n ? k : period - 1 - k;
+}
+
+template <class T>
+void median_filter(T* plane, std::size_t rows, std::size_t columns, const PlaneRegion& region, int size) {
+    const PlaneRegion area = clipped(region, rows, columns);
+    if (size < 2 || area.row_end == area.row_begin || area.column_end == area.column_begin) return;
+    const Padded padded = padded_region(plane, columns, area, size);
+    const auto n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    const std::size_t rank = n / 2;
+    const SelectionNetwork network(n, std::vector<std::size_t>{rank});
+    const auto width = static_cast<std::size_t>(area.column_end - area.column_begin);
+    std::vector<double> lanes(n * batch_width);
+    for (std::ptrdiff_t r = area.row_begin; r < area.row_end; ++r) {
+        T* out = plane + r * to_signed(columns) + area.column_begin;
+        for (std::size_t left = 0; left < width; left += batch_width) {
+            const std::size_t count = std::min(batch_width, width - left);
+            gather_windows(padded, static_cast<std::size_t>(r - area.row_begin), left, size, count,
+                           lanes.data(), batch_width);
+            network.apply(lanes.data(), batch_width, count);
+            const double* result = lanes.data() + rank * batch_width;
+            for (std::size_t x = 0; x < count; ++x) out[left + x] = stored<T>(result[x]);
+        }
+    }
+}
+
+void median_filter(Image& image, const PlaneRegion& region, int size) {
+    median_filter(image.data(), image.rows(), image.columns(), region, size);
+}
+
+namespace {
+
+// Rows of a plane copied as doubles, addressed by their row number in the plane.
+struct RowBlock {
+    std::vector<double> values;
+    std::size_t first = 0, columns = 0;
+    const double* row(std::size_t r) const { return values.data() + (r - first) * columns; }
+};
+
+template <class T>
+RowBlock copy_rows(const T* plane, std::size_t columns, std::size_t first, std::size_t end) {
+    RowBlock block{std::vector<double>((end - first) * columns), first, columns};
+    std::transform(plane + first * columns, plane + end * columns, block.values.begin(),
+                   [](T v) { return static_cast<double>(v); });
+    return block;
+}
+
+// The optimal median's window set: tested pixels (row, column) with the window's top-left
+// corner at (row - offset_row, column - offset_column).
+struct OptimalWindows {
+    std::ptrdiff_t offset_row, offset_column;
+    std::ptrdiff_t row_begin, row_end, column_begin, column_end;
+};
+
+OptimalWindows optimal_windows(std::size_t rows, std::size_t columns, int size, std::ptrdiff_t y1,
+                               std::ptrdiff_t y2) {
+    const std::ptrdiff_t centre = (size * size) / 2;
+    const std::ptrdiff_t half = size / 2;
+    OptimalWindows w{centre / size, centre % size, 0, 0, 0, 0};
+    w.row_begin = std::max(y1, w.offset_row);
+    w.row_end = std::min(y2, to_signed(rows) - size + w.offset_row + 1);
+    w.column_begin = std::max(half, w.offset_column);
+    w.column_end = std::min(to_signed(columns) - half, to_signed(columns) - size + w.offset_column + 1);
+    return w;
+}
+
+}  // namespace
+
+template <class T>
+void opt_median_filtering(T* plane, std::size_t rows, std::size_t columns, int size, std::ptrdiff_t y1,
+                          std::ptrdiff_t y2) {
+    if (size < 2) return;
+    const OptimalWindows w = optimal_windows(rows, columns, size, y1, y2);
+    if (w.row_end <= w.row_begin || w.column_end <= w.column_begin) return;
+    const RowBlock source = copy_rows(plane, columns, static_cast<std::size_t>(w.row_begin - w.offset_row),
+                                      static_cast<std::size_t>(w.row_end - w.offset_row + size - 1));
+    const auto n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    const std::size_t tested = n / 2;
+    const SelectionNetwork window_median = median_network(n);
+    const SelectionNetwork deviation_median = median_network(n - 1);
+    std::vector<double> lanes(n * batch_width), medians(batch_width), spreads(batch_width);
+    const auto width = static_cast<std::size_t>(w.column_end - w.column_begin);
+    for (std::ptrdiff_t r = w.row_begin; r < w.row_end; ++r) {
+        const auto top = static_cast<std::size_t>(r - w.offset_row);
+        for (std::size_t start = 0; start < width; start += batch_width) {
+            const std::size_t count = std::min(batch_width, width - start);
+            const auto left = static_cast<std::size_t>(w.column_begin - w.offset_column) + start;
+            gather_windows(source, top, left, size, count, lanes.data(), batch_width);
+            window_median.apply(lanes.data(), batch_width, count);
+            lane_medians(lanes.data(), batch_width, n, count, medians.data());
+            gather_windows(source, top, left, size, count, lanes.data(), batch_width);
+            const double* pixel = source.row(static_cast<std::size_t>(r)) + w.column_begin + start;
+            // The tested element's lane is overwritten by the last one: n - 1 deviation lanes.
+            std::copy_n(lanes.data() + (n - 1) * batch_width, count, lanes.data() + tested * batch_width);
+            for (std::size_t j = 0; j + 1 < n; ++j) {
+                double* lane = lanes.data() + j * batch_width;
+                for (std::size_t x = 0; x < count; ++x) lane[x] = std::abs(lane[x] - medians[x]);
+            }
+            deviation_median.apply(lanes.data(), batch_width, count);
+            lane_medians(lanes.data(), batch_width, n - 1, count, spreads.data());
+            T* out = plane + r * to_signed(columns) + w.column_begin + to_signed(start);
+            for (std::size_t x = 0; x < count; ++x)
+                if (std::abs(pixel[x] - medians[x]) > 0.6 * spreads[x]) out[x] = stored<T>(medians[x]);
+        }
+    }
+}
+
+std::vector<double> gaussian_kernel(double sigma) {
+    if (!(sigma > 0.0)) return {1.0};
+    const auto radius = static_cast<std::ptrdiff_t>(4.0 * sigma + 0.5);
+    const double factor = -0.5 / (sigma * sigma);
+    std::vector<double> weights;
+    for (std::ptrdiff_t x = -radius; x <= radius; ++x)
+        weights.push_back(std::exp(factor * static_cast<double>(x * x)));
+    const double sum = pairwise_sum(weights);
+    for (double& weight : weights) weight /= sum;
+    return weights;
+}
+
+namespace {
+
+// out[i] = sum of kernel-weighted samples around padded[i + r] (padded holds r mirrored samples at
+// each end), summed outermost pair first as scipy.ndimage does for symmetric kernels.
+void correlate_line(const double* padded, std::size_t n, const std::vector<double>& kernel, double* out) {
+    const std::size_t radius = kernel.size() / 2;
+    const double* weight = kernel.data() + radius;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* centre = padded + i + radius;
+        double sum = centre[0] * weight[0];
+        for (std::size_t d = radius; d >= 1; --d) sum += (centre[-to_signed(d)] + centre[d]) * weight[d];
+        out[i] = sum;
+    }
+}
+
+// Line of n samples read through `value(i)` with `radius` mirrored samples at each end.
+template <class Value>
+void fill_padded_line(std::vector<double>& line, std::size_t n, std::size_t radius, Value value) {
+    line.resize(n + 2 * radius);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = value(mirror_index(to_signed(i) - to_signed(radius), to_signed(n)));
+}
+
+// First pass: each output row is a weighted sum of whole input rows (the same order of
+// operations per pixel as correlate_line, along the columns).
+template <class T>
+void gaussian_columns(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& kernel) {
+    const std::ptrdiff_t radius = to_signed(kernel.size() / 2);
+    const double* weight = kernel.data() + radius;
+    const RowBlock input = copy_rows(plane, columns, 0, rows);
+    std::vector<double> sum(columns);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double* centre = input.row(r);
+        for (std::size_t c = 0; c < columns; ++c) sum[c] = centre[c] * weight[0];
+        for (std::ptrdiff_t d = radius; d >= 1; --d) {
+            const double* above =
+                input.row(static_cast<std::size_t>(mirror_index(to_signed(r) - d, to_signed(rows))));
+            const double* below =
+                input.row(static_cast<std::size_t>(mirror_index(to_signed(r) + d, to_signed(rows))));
+            for (std::size_t c = 0; c < columns; ++c) sum[c] += (above[c] + below[c]) * weight[d];
+        }
+        T* out = plane + r * columns;
+        for (std::size_t c = 0; c < columns; ++c) out[c] = stored<T>(sum[c]);
+    }
+}
+
+template <class T>
+void gaussian_rows(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& kernel) {
+    std::vector<double> line, filtered(columns);
+    for (std::size_t r = 0; r < rows; ++r) {
+        T* row = plane + r * columns;
+        fill_padded_line(line, columns, kernel.size() / 2,
+                         [row](std::ptrdiff_t i) { return static_cast<double>(row[i]); });
+        correlate_line(line.data(), columns, kernel, filtered.data());
+        for (std::size_t c = 0; c < columns; ++c) row[c] = stored<T>(filtered[c]);
+    }
+}
+
+}  // namespace
+
+std::vector<double> gaussian_filter1d(std::span<const double> values, double sigma) {
+    const std::vector<double> kernel = gaussian_kernel(sigma);
+    if (kernel.size() == 1 || values.empty()) return {values.begin(), values.end()};
+    std::vector<double> line, out(values.size());
+    fill_padded_line(line, values.size(), kernel.size() / 2,
+                     [values](std::ptrdiff_t i) { return values[i]; });
+    correlate_line(line.data(), values.size(), kernel, out.data());
+    return out;
+}
+
+template <class T>
+void gaussian_filter(T* plane, std::size_t rows, std::size_t columns, double sigma) {
+    const std::vector<double> kernel = gaussian_kernel(sigma);
+    if (kernel.size() == 1 || rows == 0 || columns == 0) return;
+    gaussian_columns(plane, rows, columns, kernel);
+    gaussian_rows(plane, rows, columns, kernel);
+}
+
+template void median_filter(double*, std::size_t, std::size_t, const PlaneRegion&, int);
+template void median_filter(std::int64_t*, std::size_t, std::size_t, const PlaneRegion&, int);
+template void opt_median_filtering(double*, std::size_t, std::size_t, int, std::ptrdiff_t, std::ptrdiff_t);
+template void opt_median_filtering(std::int64_t*, std::size_t, std::size_t, int, std::ptrdiff_t,
+                                   std::ptrdiff_t);
+template void gaussian_filter(double*, std::size_t, std::size_t, double);
+template void gaussian_filter(std::int64_t*, std::size_t, std::size_t, double);
+
+}  // namespace korvane_util

@@ -1,0 +1,61 @@
+// Image and profile filters: k x k median filters over a region, the optimal median, Gaussian
+// filters.
+//
+// Planes are row-major, rows x columns, indexed from 0. Edges are mirrored "d c b a | a b c d"
+// (scipy.ndimage's "reflect"), repeated as often as a window needs. The plane functions are
+// instantiated for double and std::int64_t; an integer plane stores every filtered value
+// truncated toward zero. The work is done in doubles, exact for integers below 2^53.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "toolkit/image.h"
+
+namespace korvane_util {
+
+// Position i of a line of n samples (n > 0) mirrored at both ends, for any integer i.
+std::ptrdiff_t mirror_index(std::ptrdiff_t i, std::ptrdiff_t n);
+
+// Rows [row_begin, row_end) by columns [column_begin, column_end) of a plane. Bounds beyond the
+// plane are clipped to it; an empty region is left alone.
+struct PlaneRegion {
+    std::ptrdiff_t row_begin = 0, row_end = 0, column_begin = 0, column_end = 0;
+};
+
+// size x size median filter of `region`, in place. The region is filtered as an image of its
+// own: its edges are mirrored, so values outside it never enter its windows. Each value becomes
+// the element of rank floor(size^2 / 2) of its window (the median for odd sizes; for even sizes
+// the window spans offsets -size/2 .. size/2 - 1), as scipy.ndimage.median_filter(mode="reflect").
+// size < 2 leaves the plane unchanged.
+template <class T>
+void median_filter(T* plane, std::size_t rows, std::size_t columns, const PlaneRegion& region, int size);
+void median_filter(Image& image, const PlaneRegion& region, int size);
+
+// Optimal median: for every pixel whose size x size window lies wholly inside the plane and whose
+// row lies in [y1, y2): med = median of the window, t = median of the absolute differences of
+// the other window values from med; the pixel becomes med when |pixel - med| > 0.6 t. The tested
+// pixel is the window element at row-major position floor(size^2 / 2) (the centre for odd sizes);
+// the first and last floor(size / 2) columns are never changed. Every window is read from the
+// plane as handed in, never from replacements already made. In place; size < 2 does nothing.
+template <class T>
+void opt_median_filtering(T* plane, std::size_t rows, std::size_t columns, int size, std::ptrdiff_t y1,
+                          std::ptrdiff_t y2);
+
+// Gaussian weights exp(-x^2 / 2 sigma^2) for x = -r .. r, r = int(4 sigma + 0.5), normalised to
+// sum 1 (scipy.ndimage's kernel, bit for bit). sigma <= 0 gives the single weight 1.
+std::vector<double> gaussian_kernel(double sigma);
+
+// Profile smoothed by the Gaussian of `sigma` samples with mirrored ends, as
+// scipy.ndimage.gaussian_filter1d(mode="reflect", truncate=4.0). sigma <= 0 returns a copy.
+std::vector<double> gaussian_filter1d(std::span<const double> values, double sigma);
+
+// Plane smoothed in place by the Gaussian of `sigma` pixels: first along each column, then along
+// each row (scipy.ndimage.gaussian_filter's axis order); an integer plane is truncated after each
+// pass. sigma <= 0 does nothing.
+template <class T>
+void gaussian_filter(T* plane, std::size_t rows, std::size_t columns, double sigma);
+
+}  // namespace korvane_util
