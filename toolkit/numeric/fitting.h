@@ -30,4 +30,9 @@ struct CurveFitResult {
 CurveFitResult curve_fit(const CurveModel& model, std::span<const double> x, std::span<const double> y,
                          std::vector<double> p0, int max_evaluations = 0);
 
+// g(x) = amplitude * exp(-(x - centre)^2 / (2 sigma^2)), the Gaussian without background.
+double gauss_function(double x, double amplitude, double centre, double sigma);
+// Fits gauss_function to y sampled at x = 0, 1, ..., n - 1; parameters {amplitude, centre, sigma}.
+CurveFitResult fit_gaussian(std::span<const double> y, double amplitude, double centre, double sigma);
+
 }  // namespace korvane_util

@@ -3,6 +3,7 @@
 // 0 outside).
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -14,9 +15,21 @@ namespace korvane_util {
 std::vector<double> interp_linear(std::span<const double> x_new, std::span<const double> x,
                                   std::span<const double> y);
 
+// Samples at 0, 1, ..., n - 1 (`stride` apart in memory) read at `position` by linear
+// interpolation, with numpy.interp's arithmetic; 0 outside [0, n - 1].
+inline double interp_linear_at(const double* samples, std::size_t n, std::size_t stride, double position) {
+    if (n == 0 || !(position >= 0.0) || position > static_cast<double>(n - 1)) return 0.0;
+    const auto j = static_cast<std::size_t>(position);
+    const double a = samples[j * stride];
+    if (j + 1 >= n) return a;
+    return (samples[(j + 1) * stride] - a) * (position - static_cast<double>(j)) + a;
+}
+
 // data shifted by `shift` samples (out[i] = data(i - shift)) with a spline of `order` 0..3,
 // 0 outside, as scipy.ndimage.shift(mode="constant", cval=0, prefilter=True).
 std::vector<double> spline_shift(std::span<const double> data, double shift, int order);
+// The same along the row axis of an image: out(r, c) = image(r - shift, c).
+Image spline_shift_rows(const Image& image, double shift, int order);
 
 // Image rotated by `angle_degrees` with a cubic spline (prefiltered), output enlarged to hold the
 // whole rotated image, 0 outside, as scipy.ndimage.rotate(order=3, reshape=True, cval=0).
