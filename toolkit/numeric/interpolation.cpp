@@ -44,7 +44,7 @@ void prefilter_line(double* c, std::size_t n, std::size_t stride, int order) {
 }
 
 // Whole-sample mirror of an index into [0, n - 1].
-std::size_t mirror_index(std::ptrdiff_t index, std::size_t n) {
+std::size_t mirror_whole_sample(std::ptrdiff_t index, std::size_t n) {
     const auto len = static_cast<std::ptrdiff_t>(n);
     if (len <= 1) return 0;
     const std::ptrdiff_t period = 2 * len - 2;
@@ -85,7 +85,7 @@ SplineTaps spline_taps(double position, std::size_t n, int order) {
                            (1.0 + 3.0 * t + 3.0 * t * t - 3.0 * t * t * t) / 6.0, t * t * t / 6.0};
         }
     }
-    for (int k = 0; k <= order; ++k) taps.index[k] = mirror_index(start + k, n);
+    for (int k = 0; k <= order; ++k) taps.index[k] = mirror_whole_sample(start + k, n);
     return taps;
 }
 
