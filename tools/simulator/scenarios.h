@@ -1,0 +1,34 @@
+// The named observation nights. Each scenario builds a complete plan from a seed and the
+// overrides of the command line; the same seed and overrides always give the same night.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/simulator/night.h"
+
+namespace korvane_sim {
+
+// Command-line overrides; an empty field keeps the scenario's own value.
+struct Overrides {
+    std::optional<std::uint64_t> seed;
+    std::optional<int> rows, columns;
+    std::optional<int> targets, lamps, offsets, darks, flats;
+    std::optional<double> exposure;
+    bool masters = false;
+    std::string profile;  // a profile file that replaces the target's spectrum
+};
+
+struct Scenario {
+    std::string name;
+    std::string summary;
+    std::function<NightPlan(const Overrides&)> build;
+};
+
+const std::vector<Scenario>& scenarios();
+const Scenario* find_scenario(const std::string& name);
+
+}  // namespace korvane_sim
