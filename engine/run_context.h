@@ -19,9 +19,9 @@ struct RunContext {
     std::string working_path;             // ends with '/'; empty in mode -4
     std::string master_path;              // ends with '/', or empty
     bool has_master_path = false;
-    std::string extension = ".fits";      // ".fits" or ".fit"
-    bool function_sequence = false;       // `_begin` present
-    std::vector<std::string> racine_list; // full paths of the output profiles
+    std::string extension = ".fits";       // ".fits" or ".fit"
+    bool function_sequence = false;        // `_begin` present
+    std::vector<std::string> racine_list;  // full paths of the output profiles
 };
 
 }  // namespace korvane

@@ -1,14 +1,11 @@
 // Command-line front of the engine.
-#include <iostream>
+#include <filesystem>
 #include <string>
-#include <strings.h>
+#include <vector>
 
-#include "engine/version.h"
+#include "engine/command_line.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && strcasecmp(argv[1], "--version") == 0) {
-        std::cout << "Version: " << korvane::current_version << "\nEnd.\n";
-        return 0;
-    }
-    return 1;
+    return korvane::run_command_line(std::vector<std::string>(argv + 1, argv + argc),
+                                     std::filesystem::current_path().string());
 }

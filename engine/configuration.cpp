@@ -1,0 +1,182 @@
+#include "engine/configuration.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <regex>
+#include <set>
+#include <utility>
+
+#include "toolkit/console.h"
+#include "toolkit/fits_files.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kParseError = "CONFIGURATION FILE: Error while parsing configuration file: ";
+constexpr const char* kEmpty = "CONFIGURATION ERROR: The configuration file {file} is empty.";
+constexpr const char* kNotMap =
+    "CONFIGURATION ERROR: The configuration file {file} is not a list of key: value lines.";
+constexpr const char* kKeyNotText =
+    "CONFIGURATION ERROR: Parameter name {key} at line {line} is not a string.";
+
+std::string position(const YAML::Mark& mark) {
+    return "Line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1) + ": ";
+}
+
+std::optional<ConfigValue> core_integer(std::string_view text) {
+    static const std::regex decimal("[-+]?[0-9]+"), octal("0o[0-7]+"), hexadecimal("0x[0-9a-fA-F]+");
+    const std::string s(text);
+    int base = 10;
+    std::size_t skip = s[0] == '+' ? 1 : 0;
+    if (std::regex_match(s, octal)) {
+        base = 8;
+        skip = 2;
+    } else if (std::regex_match(s, hexadecimal)) {
+        base = 16;
+        skip = 2;
+    } else if (!std::regex_match(s, decimal)) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(s.data() + skip, s.data() + s.size(), value, base);
+    if (error == std::errc()) return ConfigValue::integer(value);
+    return ConfigValue::real(std::strtod(s.c_str(), nullptr));  // beyond 64 bits: kept as a real
+}
+
+std::optional<ConfigValue> core_real(std::string_view text) {
+    static const std::regex number(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
+    static const std::regex infinity(R"([-+]?\.(inf|Inf|INF))"), nan(R"(\.(nan|NaN|NAN))");
+    const std::string s(text);
+    if (std::regex_match(s, number)) return ConfigValue::real(std::strtod(s.c_str(), nullptr));
+    if (std::regex_match(s, infinity))
+        return ConfigValue::real(s[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::infinity());
+    if (std::regex_match(s, nan)) return ConfigValue::real(std::numeric_limits<double>::quiet_NaN());
+    return std::nullopt;
+}
+
+bool is_quoted(const YAML::Node& node) { return node.Tag() == "!" || node.Tag() == "tag:yaml.org,2002:str"; }
+
+ConfigValue scalar(const YAML::Node& node) {
+    if (node.IsNull()) return ConfigValue();
+    return is_quoted(node) ? ConfigValue::text(node.Scalar()) : plain_scalar(node.Scalar());
+}
+
+ConfigValue convert(const YAML::Node& node) {
+    switch (node.Type()) {
+        case YAML::NodeType::Sequence: {
+            std::vector<ConfigValue> items;
+            for (const YAML::Node& item : node) items.push_back(convert(item));
+            return ConfigValue::list(std::move(items));
+        }
+        case YAML::NodeType::Map: {
+            std::vector<ConfigValue::Entry> entries;
+            std::set<std::pair<ConfigValue::Kind, std::string>> seen;  // equal keys: same kind and text
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                const YAML::Node key = it->first;
+                if (!key.IsScalar() && !key.IsNull())
+                    throw YamlError(position(key.Mark()) + "a key must be a single value");
+                if (!seen.insert({scalar(key).kind(), key.Scalar()}).second)
+                    throw YamlError(position(key.Mark()) + "duplicate key " + key.Scalar());
+                entries.emplace_back(key.Scalar(), convert(it->second));
+            }
+            return ConfigValue::map(std::move(entries));
+        }
+        case YAML::NodeType::Scalar:
+        case YAML::NodeType::Null:
+            return scalar(node);
+        case YAML::NodeType::Undefined:
+            break;
+    }
+    return ConfigValue();
+}
+
+YAML::Node load_node(const std::string& text) {
+    try {
+        return YAML::Load(text);
+    } catch (const YAML::ParserException& error) {
+        throw YamlError(position(error.mark) + error.msg);
+    }
+}
+
+std::string lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Top-level keys in lower case; a later key replaces the value of an earlier one in its place.
+ConfigValue lower_case_keys(const ConfigValue& map) {
+    std::vector<ConfigValue::Entry> entries;
+    for (const auto& [key, value] : map.entries()) {
+        std::string lower = lower_case(key);
+        auto same =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == lower; });
+        if (same != entries.end())
+            same->second = value;
+        else
+            entries.emplace_back(std::move(lower), value);
+    }
+    return ConfigValue::map(std::move(entries));
+}
+
+void check_top_level_keys(const YAML::Node& document) {
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        const YAML::Node key = it->first;
+        if (scalar(key).is_text()) continue;
+        std::string line = kKeyNotText;
+        line.replace(line.find("{key}"), 5, key.IsNull() ? "null" : key.Scalar());
+        line.replace(line.find("{line}"), 6, std::to_string(key.Mark().line + 1));
+        korvane_util::stop(1, line);
+    }
+}
+
+std::string naming_file(std::string message, const std::string& file) {
+    return message.replace(message.find("{file}"), 6, file);
+}
+
+std::string read_text(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ConfigValue plain_scalar(std::string_view text) {
+    if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL")
+        return ConfigValue();
+    if (text == "true" || text == "True" || text == "TRUE") return ConfigValue::boolean(true);
+    if (text == "false" || text == "False" || text == "FALSE") return ConfigValue::boolean(false);
+    if (auto integer = core_integer(text)) return *integer;
+    if (auto real = core_real(text)) return *real;
+    return ConfigValue::text(std::string(text));
+}
+
+ConfigValue parse_yaml(const std::string& text) { return convert(load_node(text)); }
+
+void load_configuration(RunContext& context) {
+    korvane_util::file_exist(context.configuration_file);
+    context.configuration_text = read_text(context.configuration_file);
+    YAML::Node document;
+    ConfigValue parsed;
+    try {
+        document = load_node(context.configuration_text);
+        parsed = convert(document);
+    } catch (const YamlError& error) {
+        korvane_util::stop(1, {kParseError + context.configuration_file, error.what()});
+    }
+    if (parsed.is_null() || (parsed.is_map() && parsed.entries().empty()))
+        korvane_util::stop(1, naming_file(kEmpty, context.configuration_file));
+    if (!parsed.is_map()) korvane_util::stop(1, naming_file(kNotMap, context.configuration_file));
+    check_top_level_keys(document);
+    context.configuration = lower_case_keys(parsed);
+}
+
+}  // namespace korvane
