@@ -3,9 +3,14 @@
 //   korvane-sim --list
 //   korvane-sim SCENARIO DIR [--seed N] [--rows N] [--columns N] [--targets N] [--lamps N]
 //               [--offsets N] [--darks N] [--flats N] [--exposure S] [--masters] [--profile FILE]
+//               [--telluric FILE | --no-telluric]
+//
+// The water-vapour model atmo_molecular/h2o_synthetic.fits beside the program, when it is there,
+// is applied to every target observed through the air unless --no-telluric is given.
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,7 +25,8 @@ using korvane_sim::Overrides;
 constexpr std::string_view usage =
     "usage: korvane-sim --list\n"
     "       korvane-sim SCENARIO DIR [--seed N] [--rows N] [--columns N] [--targets N] [--lamps N]\n"
-    "                   [--offsets N] [--darks N] [--flats N] [--exposure S] [--masters] [--profile FILE]";
+    "                   [--offsets N] [--darks N] [--flats N] [--exposure S] [--masters] [--profile FILE]\n"
+    "                   [--telluric FILE | --no-telluric]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvane-sim: %s\n%s\n", message.c_str(), std::string(usage).c_str());
@@ -39,6 +45,10 @@ std::string read_options(int argc, char** argv, Overrides& o) {
         const std::string_view option = argv[k];
         if (option == "--masters") {
             o.masters = true;
+            continue;
+        }
+        if (option == "--no-telluric") {
+            o.telluric.clear();
             continue;
         }
         if (k + 1 >= argc) return "option " + std::string(option) + " needs a value";
@@ -95,6 +105,9 @@ int main(int argc, char** argv) {
     const auto* scenario = korvane_sim::find_scenario(argv[1]);
     if (scenario == nullptr) return fail("unknown scenario " + std::string(argv[1]) + " (see --list)");
     Overrides overrides;
+    const auto beside = (std::filesystem::absolute(argv[0]).lexically_normal().parent_path() /
+                         "atmo_molecular" / "h2o_synthetic.fits");
+    if (std::filesystem::exists(beside)) overrides.telluric = beside.string();
     if (const auto error = read_options(argc, argv, overrides); !error.empty()) return fail(error);
     try {
         const auto plan = scenario->build(overrides);

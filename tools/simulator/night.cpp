@@ -8,6 +8,7 @@
 
 #include "toolkit/atmosphere.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/numeric/interpolation.h"
 #include "toolkit/numeric/statistics.h"
 #include "tools/simulator/column_spectrum.h"
 #include "tools/simulator/frame_clock.h"
@@ -85,14 +86,17 @@ Schedule make_schedule(const NightPlan& plan, const Names& names) {
     return schedule;
 }
 
-// Continuum transmission of the atmosphere towards the target at the start of the first target
-// frame (the date the engine reads), tabulated every angstrom over the detector's range.
+// Transmission of the atmosphere towards the target at the start of the first target frame (the
+// date the engine reads): continuum extinction, times the molecular profile when one is given,
+// tabulated every 0.02 angstrom over the detector's range.
 struct Atmosphere {
+    static constexpr double step = 0.02;
     double elevation = 90.0;
     std::vector<double> wavelengths, total;
     double at(double wavelength) const {
         if (wavelengths.empty()) return 1.0;
-        const double position = std::clamp(wavelength - wavelengths.front(), 0.0, wavelengths.size() - 1.0);
+        const double position =
+            std::clamp((wavelength - wavelengths.front()) / step, 0.0, wavelengths.size() - 1.0);
         const auto k = std::min(static_cast<std::size_t>(position), wavelengths.size() - 2);
         const double f = position - static_cast<double>(k);
         return total[k] + f * (total[k + 1] - total[k]);
@@ -454,7 +458,8 @@ void NightWriter::write_truth() {
     if (plan_.has_coordinates) json.value("ra", plan_.ra).value("dec", plan_.dec);
     if (plan_.has_coordinates) {
         json.value("aod", plan_.aod).value("elevation_degrees", atmosphere_.elevation);
-        json.value("air_mass", korvane_util::air_mass(atmosphere_.elevation));
+        json.value("air_mass", korvane_util::air_mass(atmosphere_.elevation))
+            .value("telluric", std::filesystem::path(plan_.telluric).filename().string());
     }
     json.value("spectrum_file", "truth_target.fits");
     json.value("spectrum_units", plan_.extended

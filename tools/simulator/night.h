@@ -47,7 +47,8 @@ struct NightPlan {
     bool has_coordinates = true;
     double ra = 0.0, dec = 0.0;  // degrees
     double aod = 0.1;            // aerosol optical depth at 0.55 um
-    double drift = 0.6;          // rms of the trace row drift between images, rows
+    std::string telluric;  // molecular transmission profile (water vapour) applied to the target, or empty
+    double drift = 0.6;    // rms of the trace row drift between images, rows
 
     // sky, per pixel and per exposure
     double sky_level = 150.0;       // continuum electrons per column

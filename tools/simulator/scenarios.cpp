@@ -152,6 +152,7 @@ void apply_overrides(NightPlan& plan, const Overrides& overrides) {
     if (overrides.exposure) plan.target_exposure = *overrides.exposure;
     plan.masters = plan.masters || overrides.masters;
     if (!overrides.profile.empty()) plan.target = tabulated_source(overrides.profile, plan.target.velocity);
+    if (plan.has_coordinates) plan.telluric = overrides.telluric;
 }
 
 int rows_of(const Overrides& o, int rows) { return o.rows.value_or(rows); }

@@ -19,7 +19,8 @@ struct Overrides {
     std::optional<int> targets, lamps, offsets, darks, flats;
     std::optional<double> exposure;
     bool masters = false;
-    std::string profile;  // a profile file that replaces the target's spectrum
+    std::string profile;   // a profile file that replaces the target's spectrum
+    std::string telluric;  // molecular transmission profile applied to the target, empty for none
 };
 
 struct Scenario {
