@@ -6,6 +6,7 @@
 #include "engine/calibration_mode.h"
 #include "engine/commands.h"
 #include "engine/configuration.h"
+#include "engine/parameters.h"
 #include "engine/run_context.h"
 #include "engine/version.h"
 #include "toolkit/console.h"
@@ -110,6 +111,7 @@ std::vector<std::string> main(const std::string& configuration_file, const std::
     // checks every processing key here, the mode -4 computation included, into the run's typed
     // parameters. Then run_batch walks the observation file with them and fills
     // context.racine_list.
+    const RunParameters parameters = read_run_parameters(context);
 
     print_line("End of the processing.");
     return context.racine_list;

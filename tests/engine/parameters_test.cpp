@@ -3,47 +3,21 @@
 #include "engine/parameters.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "engine/configuration.h"
+#include "engine/entry.h"
 #include "engine/run_context.h"
 #include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
 namespace {
-
-ConfigValue to_value(const YAML::Node& node) {
-    switch (node.Type()) {
-        case YAML::NodeType::Sequence: {
-            std::vector<ConfigValue> items;
-            for (const YAML::Node& item : node) items.push_back(to_value(item));
-            return ConfigValue::list(std::move(items));
-        }
-        case YAML::NodeType::Map: {
-            std::vector<ConfigValue::Entry> entries;
-            for (const auto& entry : node) entries.emplace_back(entry.first.Scalar(), to_value(entry.second));
-            return ConfigValue::map(std::move(entries));
-        }
-        case YAML::NodeType::Scalar: {
-            const std::string& text = node.Scalar();
-            if (node.Tag() == "!") return ConfigValue::text(text);
-            if (text == "true" || text == "false") return ConfigValue::boolean(text == "true");
-            if (std::regex_match(text, std::regex("[-+]?[0-9]+")))
-                return ConfigValue::integer(std::stoll(text));
-            if (std::regex_match(text, std::regex("[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?")))
-                return ConfigValue::real(std::stod(text));
-            return ConfigValue::text(text);
-        }
-        default:
-            return {};
-    }
-}
 
 struct Outcome {
     korvane_test::Captured run;
@@ -56,7 +30,7 @@ public:
 
     Outcome read(int mode, const std::string& configuration) {
         context_.calibration_mode = mode;
-        context_.configuration = to_value(YAML::Load(configuration));
+        context_.configuration = parse_yaml(configuration);
         Outcome outcome;
         outcome.run = korvane_test::capture([&] { outcome.parameters = read_run_parameters(context_); });
         return outcome;
@@ -592,6 +566,30 @@ TEST(RunParameters, NamedProfilesMustExistBeforeTheCrossChecks) {
     EXPECT_EQ(outcome.parameters.response_blur, 31);
     EXPECT_EQ(reader.read(1, poly + "ref_profile_name: vega\nresponse_blur: 31").parameters.response_blur,
               31);
+}
+
+// Through the engine's entry: the parameters are read after the opening steps, key names in any
+// case, and a faulty configuration stops before anything is written to the working directory.
+TEST(RunParameters, EntryStopsOnTheFirstFaultyKeyAndWritesNothing) {
+    const struct {
+        std::string keys;
+        const char* message;
+    } cases[] = {
+        {"", "CONFIGURATION ERROR: xlimit parameter is mandatory."},
+        {"calib_mode: 1\nline_type: none\nXLimit: [100, 1500]\nCalib_Coef: [0.9, 3800.0]\n"
+         "NORM_WAVE: [6600, 6620]\ncrop_wave: [6640, 6700]",
+         "CONFIGURATION ERROR: norm parameter is incorrect relative to crop_wave parameter values."},
+    };
+    for (const auto& c : cases) {
+        korvane_test::TempDir program, work;
+        std::filesystem::create_directory(program.file("_configuration"));
+        const std::string file = program.file("_configuration/night.yaml");
+        std::ofstream(file) << "working_path: " + work.path() + "\n" + c.keys + "\n";
+        const korvane_test::Captured run = korvane_test::capture([&] { main(file, program.path()); });
+        EXPECT_EQ(run.stop_status, 1) << run.text();
+        EXPECT_EQ(run.lines, (std::vector<std::string>{c.message, "End."}));
+        EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+    }
 }
 
 }  // namespace
