@@ -28,7 +28,9 @@ public:
     bool empty() const { return values_.empty(); }
 
     T& operator()(std::size_t row, std::size_t column) { return values_[row * columns_ + column]; }
-    const T& operator()(std::size_t row, std::size_t column) const { return values_[row * columns_ + column]; }
+    const T& operator()(std::size_t row, std::size_t column) const {
+        return values_[row * columns_ + column];
+    }
     T* row(std::size_t r) { return values_.data() + r * columns_; }
     const T* row(std::size_t r) const { return values_.data() + r * columns_; }
     T* data() { return values_.data(); }
@@ -49,7 +51,10 @@ class Stack {
 public:
     Stack() = default;
     Stack(std::size_t rows, std::size_t columns, std::size_t count, T fill = T{})
-        : rows_(rows), columns_(columns), count_(count), values_(rows * columns * count, fill),
+        : rows_(rows),
+          columns_(columns),
+          count_(count),
+          values_(rows * columns * count, fill),
           headers_(count) {}
 
     std::size_t rows() const { return rows_; }
@@ -87,5 +92,14 @@ private:
 
 using ImageStack = Stack<std::int64_t>;
 using FloatStack = Stack<double>;
+
+// Image k of a stack as a plane of doubles (exact for integers below 2^53).
+template <class T>
+Image image_as_doubles(const Stack<T>& stack, std::size_t k) {
+    Image image(stack.rows(), stack.columns());
+    const T* source = stack.image(k);
+    for (std::size_t i = 0; i < image.size(); ++i) image.data()[i] = static_cast<double>(source[i]);
+    return image;
+}
 
 }  // namespace korvane_util

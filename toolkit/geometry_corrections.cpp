@@ -1,0 +1,171 @@
+// Each correction copies the plane once into doubles, then writes every pixel from that copy, so
+// the result does not depend on the order of the rows handed to the threads.
+#include "toolkit/geometry_corrections.h"
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "toolkit/console.h"
+#include "toolkit/numeric/interpolation.h"
+
+namespace korvane_util {
+
+namespace {
+
+constexpr double kRadiansPerDegree = M_PI / 180.0;
+
+template <class T>
+T store_truncated(double value) {
+    return static_cast<T>(value);
+}
+
+template <class T>
+T store_rounded(double value) {
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(value > 0.0 ? value + 0.5 : value - 0.5);
+    else
+        return value;
+}
+
+template <class T>
+std::vector<double> as_doubles(const T* plane, std::size_t count) {
+    return std::vector<double>(plane, plane + count);
+}
+
+// Column i read at rows y + shift[i].
+template <class T>
+void shift_columns(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& shift) {
+    const std::vector<double> source = as_doubles(plane, rows * columns);
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t y = 0; y < static_cast<std::ptrdiff_t>(rows); ++y) {
+        T* target = plane + static_cast<std::size_t>(y) * columns;
+        for (std::size_t i = 0; i < columns; ++i)
+            target[i] = store_truncated<T>(
+                interp_linear_at(source.data() + i, rows, columns, static_cast<double>(y) + shift[i]));
+    }
+}
+
+// Row j read at columns x + shift[j].
+template <class T>
+void shift_rows(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& shift) {
+    const std::vector<double> source = as_doubles(plane, rows * columns);
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(rows); ++j) {
+        const double* line = source.data() + static_cast<std::size_t>(j) * columns;
+        T* target = plane + static_cast<std::size_t>(j) * columns;
+        for (std::size_t x = 0; x < columns; ++x)
+            target[x] =
+                store_truncated<T>(interp_linear_at(line, columns, 1, static_cast<double>(x) + shift[j]));
+    }
+}
+
+std::vector<double> tilt_shifts(std::size_t columns, double angle_degrees) {
+    const double r = -angle_degrees * kRadiansPerDegree;
+    const double centre = static_cast<double>(columns) / 2.0;
+    std::vector<double> d(columns);
+    for (std::size_t i = 0; i < columns; ++i) d[i] = (static_cast<double>(i) - centre) * r;
+    return d;
+}
+
+std::vector<double> slant_shifts(std::size_t rows, double angle_degrees, double posy) {
+    const double r = -angle_degrees * kRadiansPerDegree;
+    std::vector<double> d(rows);
+    for (std::size_t j = 0; j < rows; ++j) d[j] = (static_cast<double>(j) - posy) * r;
+    return d;
+}
+
+std::vector<double> smile_shifts(std::size_t rows, double y0, double radius) {
+    std::vector<double> d(rows);
+    for (std::size_t j = 0; j < rows; ++j) {
+        const double t = static_cast<double>(j) - y0;
+        d[j] = t * t / (2.0 * radius) + std::pow(t, 4) / (8.0 * std::pow(radius, 3)) +
+               5.0 * std::pow(t, 6) / (16.0 * std::pow(radius, 5));
+    }
+    return d;
+}
+
+int spline_order(std::string_view mode) {
+    if (mode == "nearest") return 0;
+    if (mode == "quadratic") return 2;
+    if (mode == "cubic") return 3;
+    return 1;
+}
+
+template <class T>
+Stack<T>& for_each_image(Stack<T>& stack, const std::vector<double>& shift, bool along_columns) {
+    for (std::size_t k = 0; k < stack.count(); ++k) {
+        if (along_columns)
+            shift_columns(stack.image(k), stack.rows(), stack.columns(), shift);
+        else
+            shift_rows(stack.image(k), stack.rows(), stack.columns(), shift);
+    }
+    print_line("");
+    return stack;
+}
+
+}  // namespace
+
+template <class T>
+Plane<T>& correct_tilt_one(Plane<T>& image, double angle_degrees) {
+    shift_columns(image.data(), image.rows(), image.columns(), tilt_shifts(image.columns(), angle_degrees));
+    return image;
+}
+
+template <class T>
+Stack<T>& correct_tilt(Stack<T>& stack, double angle_degrees) {
+    return for_each_image(stack, tilt_shifts(stack.columns(), angle_degrees), true);
+}
+
+template <class T>
+Plane<T>& correct_slant_one(Plane<T>& image, double angle_degrees, double posy) {
+    shift_rows(image.data(), image.rows(), image.columns(), slant_shifts(image.rows(), angle_degrees, posy));
+    return image;
+}
+
+template <class T>
+Stack<T>& correct_slant(Stack<T>& stack, double angle_degrees, double posy) {
+    return for_each_image(stack, slant_shifts(stack.rows(), angle_degrees, posy), false);
+}
+
+template <class T>
+Plane<T>& correct_smile_one(Plane<T>& image, double y0, double radius) {
+    shift_rows(image.data(), image.rows(), image.columns(), smile_shifts(image.rows(), y0, radius));
+    return image;
+}
+
+template <class T>
+Stack<T>& correct_smile(Stack<T>& stack, double y0, double radius) {
+    return for_each_image(stack, smile_shifts(stack.rows(), y0, radius), false);
+}
+
+template <class T>
+Stack<T> vertical_shift(const Stack<T>& stack, std::span<const double> shifts, std::string_view mode) {
+    if (shifts.size() != stack.count())
+        throw std::invalid_argument("vertical_shift: one shift per image is needed");
+    const int order = spline_order(mode);
+    Stack<T> out(stack.rows(), stack.columns(), stack.count());
+    out.headers() = stack.headers();
+    for (std::size_t k = 0; k < stack.count(); ++k) {
+        const Image shifted = spline_shift_rows(image_as_doubles(stack, k), shifts[k], order);
+        T* target = out.image(k);
+        for (std::size_t i = 0; i < shifted.size(); ++i) target[i] = store_rounded<T>(shifted.data()[i]);
+    }
+    return out;
+}
+
+#define KORVANE_GEOMETRY_CORRECTIONS(T)                              \
+    template Plane<T>& correct_tilt_one(Plane<T>&, double);          \
+    template Stack<T>& correct_tilt(Stack<T>&, double);              \
+    template Plane<T>& correct_slant_one(Plane<T>&, double, double); \
+    template Stack<T>& correct_slant(Stack<T>&, double, double);     \
+    template Plane<T>& correct_smile_one(Plane<T>&, double, double); \
+    template Stack<T>& correct_smile(Stack<T>&, double, double);     \
+    template Stack<T> vertical_shift(const Stack<T>&, std::span<const double>, std::string_view);
+KORVANE_GEOMETRY_CORRECTIONS(double)
+KORVANE_GEOMETRY_CORRECTIONS(std::int64_t)
+#undef KORVANE_GEOMETRY_CORRECTIONS
+
+}  // namespace korvane_util

@@ -1,0 +1,335 @@
+// Sums along a row use numpy's pairwise order and sums over rows run row after row, so that the
+// first-largest choices agree with numpy's sum/argmax on the same picture.
+#include "toolkit/trace_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "toolkit/console.h"
+#include "toolkit/numeric/filters.h"
+#include "toolkit/numeric/fitting.h"
+#include "toolkit/numeric/interpolation.h"
+#include "toolkit/numeric/statistics.h"
+
+namespace korvane_util {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / M_PI;
+
+// Fixed windows of the measurements.
+constexpr int kTraceSearchFilter = 5;  // median filter of find_posy
+constexpr int kTiltFilter = 3;         // median filter of compute_tilt
+constexpr int kTiltHalfBand = 3;       // the trace profile sums columns x - 3 .. x + 2
+constexpr int kCentralHalfWidth = 30;  // posy0 from the 60 central columns
+constexpr double kLeftSigma = 4.0, kRightSigma = 3.0, kSlantSigma = 4.0;
+constexpr int kSlantHalfWidth = 30;  // columns posx - 30 .. posx + 29
+constexpr int kSlantHalfRows = 6;    // rows p - 6 .. p + 5
+constexpr int kBinHalfColumns = 200, kBinHalfRows = 50;
+constexpr int kBinTrimRows = 10, kBinFirstColumn = 150, kBinColumns = 100, kBinCentreRow = 40;
+constexpr double kBinPercentile = 1.0;
+constexpr std::size_t kFitParameters = 3;
+
+// Names of the measurements in their error lines.
+constexpr std::string_view kTilt = "tilt measurement";
+constexpr std::string_view kBinAuto = "automatic bin_size measurement";
+constexpr std::string_view kSlant = "slant measurement";
+constexpr std::string_view kTraceSearch = "trace row search";
+constexpr std::string_view kLineSearch = "line position refinement";
+constexpr std::string_view kSmile = "smile measurement";
+
+[[noreturn]] void fail(std::string_view measurement, const std::string& what) {
+    stop(1, "ERROR: " + std::string(measurement) + ": " + what);
+}
+
+std::string text(int v) { return std::to_string(v); }
+
+std::string span_text(int first, int last) { return text(first) + " to " + text(last); }
+
+std::string fixed3(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    return buffer;
+}
+
+int first_largest(std::span<const double> values) {
+    return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
+}
+
+// Sum along each row r in [row_begin, row_end) of columns [column_begin, column_end).
+std::vector<double> row_sums(const Image& image, int row_begin, int row_end, int column_begin,
+                             int column_end) {
+    std::vector<double> sums;
+    sums.reserve(static_cast<std::size_t>(std::max(0, row_end - row_begin)));
+    for (int r = row_begin; r < row_end; ++r)
+        sums.push_back(pairwise_sum(std::span<const double>(
+            image.row(r) + column_begin, static_cast<std::size_t>(column_end - column_begin))));
+    return sums;
+}
+
+// Sum over rows [row_begin, row_end) of each column in [column_begin, column_end).
+std::vector<double> column_sums(const Image& image, int row_begin, int row_end, int column_begin,
+                                int column_end) {
+    std::vector<double> sums(static_cast<std::size_t>(std::max(0, column_end - column_begin)), 0.0);
+    for (int r = row_begin; r < row_end; ++r) {
+        const double* row = image.row(r) + column_begin;
+        for (std::size_t c = 0; c < sums.size(); ++c) sums[c] += row[c];
+    }
+    return sums;
+}
+
+Image block(const Image& image, int row_begin, int row_end, int column_begin, int column_end) {
+    Image out(static_cast<std::size_t>(row_end - row_begin),
+              static_cast<std::size_t>(column_end - column_begin));
+    for (std::size_t r = 0; r < out.rows(); ++r)
+        std::copy_n(image.row(row_begin + r) + column_begin, out.columns(), out.row(r));
+    return out;
+}
+
+int height(const Image& image) { return static_cast<int>(image.rows()); }
+int width(const Image& image) { return static_cast<int>(image.columns()); }
+
+void check_columns(std::string_view measurement, const Image& image, int x1, int x2) {
+    if (x1 < 0 || x2 > width(image) || x1 >= x2)
+        fail(measurement, "columns " + span_text(x1, x2) + " lie outside the image (columns 0 to " +
+                              text(width(image) - 1) + ").");
+}
+
+void check_rows(std::string_view measurement, const Image& image, int y1, int y2) {
+    if (y1 < 0 || y2 > height(image) || y1 >= y2)
+        fail(measurement, "rows " + span_text(y1, y2) + " lie outside the image (rows 0 to " +
+                              text(height(image) - 1) + ").");
+}
+
+// Fitted centre of a background-subtracted profile; the start amplitude is the largest raw value.
+double gaussian_centre(std::string_view measurement, const std::string& where,
+                       std::span<const double> profile, double sigma) {
+    const int peak = first_largest(profile);
+    const double background = (profile.front() + profile.back()) / 2.0;
+    std::vector<double> y(profile.begin(), profile.end());
+    for (double& v : y) v -= background;
+    const CurveFitResult fit = fit_gaussian(y, profile[peak], peak, sigma);
+    if (!fit.converged) fail(measurement, "the Gaussian fit of the " + where + " did not converge.");
+    return fit.parameters[1];
+}
+
+// Trace rows searched in [search_begin, search_end); the band is whole rows when both are -1.
+struct TraceBand {
+    int begin = -1, end = -1;
+};
+
+TiltMeasure measure_tilt(std::string_view measurement, const Image& image, int x1, int x2, double y1,
+                         double y2, TraceBand band) {
+    const int h = height(image), w = width(image);
+    if (x1 >= x2 || x1 - kTiltHalfBand < 0 || x2 + kTiltHalfBand > w)
+        fail(measurement, "columns " + span_text(x1, x2) + " must lie " + text(kTiltHalfBand) +
+                              " columns or more inside the image (columns 0 to " + text(w - 1) + ").");
+    const int central_begin = static_cast<int>(w / 2.0 - kCentralHalfWidth);
+    const int central_end = static_cast<int>(w / 2.0 + kCentralHalfWidth);
+    if (central_begin < 0)
+        fail(measurement,
+             "the image is narrower than the " + text(2 * kCentralHalfWidth) + " central columns.");
+    if (band.begin < 0 && band.end < 0) band = {0, h};
+    check_rows(measurement, image, band.begin, band.end);
+
+    Image filtered = image;
+    median_filter(filtered, PlaneRegion{0, h, x1, x2}, kTiltFilter);
+    const int posy = band.begin + first_largest(row_sums(filtered, band.begin, band.end, x1, x2));
+    const int py1 = std::max(posy - static_cast<int>(y1), 0);
+    const int py2 = std::min(posy + static_cast<int>(y2), h - 1);
+    if (py2 - py1 < static_cast<int>(kFitParameters))
+        fail(measurement, "the trace at row " + text(posy) + " leaves fewer than " + text(kFitParameters) +
+                              " rows (" + span_text(py1, py2) + ") for the fit.");
+
+    const double left =
+        gaussian_centre(measurement, "trace profile at column " + text(x1),
+                        row_sums(filtered, py1, py2, x1 - kTiltHalfBand, x1 + kTiltHalfBand), kLeftSigma);
+    const double right =
+        gaussian_centre(measurement, "trace profile at column " + text(x2),
+                        row_sums(filtered, py1, py2, x2 - kTiltHalfBand, x2 + kTiltHalfBand), kRightSigma);
+    TiltMeasure result;
+    result.angle = std::atan((left - right) / (x2 - x1)) * kDegreesPerRadian;
+    result.posy0 = py1 + first_largest(row_sums(filtered, py1, py2, central_begin, central_end));
+    return result;
+}
+
+TiltMeasure mean_tilt(const ImageStack& stack, int x1, int x2, double y1, double y2, TraceBand band) {
+    if (stack.count() == 0) fail(kTilt, "the stack holds no image.");
+    double angles = 0.0, rows = 0.0;
+    for (std::size_t k = 0; k < stack.count(); ++k) {
+        const TiltMeasure one = measure_tilt(kTilt, image_as_doubles(stack, k), x1, x2, y1, y2, band);
+        angles += one.angle;
+        rows += one.posy0;
+    }
+    const double n = static_cast<double>(stack.count());
+    return {angles / n, static_cast<int>(rows / n)};
+}
+
+std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, int yy2) {
+    const Image shape(stack.rows(), stack.columns());
+    check_columns(kTraceSearch, shape, x1, x2);
+    check_rows(kTraceSearch, shape, yy1, yy2);
+    std::vector<int> rows(stack.count());
+#pragma omp parallel for schedule(dynamic)
+    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(stack.count()); ++k) {
+        Image band(static_cast<std::size_t>(yy2 - yy1), static_cast<std::size_t>(x2 - x1));
+        for (std::size_t r = 0; r < band.rows(); ++r) {
+            const std::int64_t* source = stack.row(static_cast<std::size_t>(k), yy1 + r) + x1;
+            for (std::size_t c = 0; c < band.columns(); ++c) band(r, c) = static_cast<double>(source[c]);
+        }
+        median_filter(band, PlaneRegion{0, height(band), 0, width(band)}, kTraceSearchFilter);
+        rows[k] = yy1 + first_largest(row_sums(band, 0, height(band), 0, width(band)));
+    }
+    return rows;
+}
+
+using BandSums = std::vector<std::pair<int, int>>;
+
+std::vector<double>& refine_columns(const Image& image, std::vector<double>& columns, double width_pixels,
+                                    const BandSums& bands) {
+    for (const auto& [first, last] : bands) check_rows(kLineSearch, image, first, last);
+    for (double& p : columns) {
+        const int a = static_cast<int>(p - width_pixels / 2.0);
+        const int b = static_cast<int>(p + width_pixels / 2.0);
+        check_columns(kLineSearch, image, a, b);
+        std::vector<double> sums(static_cast<std::size_t>(b - a), 0.0);
+        for (const auto& [first, last] : bands) {
+            const std::vector<double> part = column_sums(image, first, last, a, b);
+            for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += part[i];
+        }
+        p = a + first_largest(sums);
+    }
+    return columns;
+}
+
+}  // namespace
+
+std::vector<int> find_posy(const ImageStack& stack, int x1, int x2) {
+    return trace_rows(stack, x1, x2, 0, static_cast<int>(stack.rows()));
+}
+
+std::vector<int> find_posy2(const ImageStack& stack, int x1, int x2, int yy1, int yy2) {
+    return trace_rows(stack, x1, x2, yy1, yy2);
+}
+
+TiltMeasure compute_tilt(const Image& image, int x1, int x2, double y1, double y2) {
+    return measure_tilt(kTilt, image, x1, x2, y1, y2, {});
+}
+
+TiltMeasure compute_tilt2(const Image& image, int x1, int x2, double y1, double y2, int yy1, int yy2) {
+    return measure_tilt(kTilt, image, x1, x2, y1, y2, {yy1, yy2});
+}
+
+TiltMeasure compute_tilt_angle(const ImageStack& stack, int x1, int x2, double y1, double y2) {
+    return mean_tilt(stack, x1, x2, y1, y2, {});
+}
+
+TiltMeasure compute_tilt_angle2(const ImageStack& stack, int x1, int x2, double y1, double y2, int yy1,
+                                int yy2) {
+    return mean_tilt(stack, x1, x2, y1, y2, {yy1, yy2});
+}
+
+double compute_slant(const Image& image, int posx, int py1, int py2) {
+    const int h = height(image), w = width(image);
+    if (posx - kSlantHalfWidth < 0 || posx + kSlantHalfWidth > w - 1)
+        fail(kSlant, "the line at column " + text(posx) + " lies within " + text(kSlantHalfWidth) +
+                         " columns of the image edge (columns 0 to " + text(w - 1) + ").");
+    if (std::min(py1, py2) - kSlantHalfRows < 0 || std::max(py1, py2) + kSlantHalfRows > h)
+        fail(kSlant, "rows " + text(py1) + " and " + text(py2) + " need " + text(kSlantHalfRows) +
+                         " rows of the image on each side (rows 0 to " + text(h - 1) + ").");
+    if (py1 == py2) fail(kSlant, "the two rows are equal (" + text(py1) + ").");
+    const int px1 = posx - kSlantHalfWidth, px2 = posx + kSlantHalfWidth;
+    auto centre = [&](int row) {
+        return gaussian_centre(kSlant, "line profile at column " + text(posx) + ", row " + text(row),
+                               column_sums(image, row - kSlantHalfRows, row + kSlantHalfRows, px1, px2),
+                               kSlantSigma);
+    };
+    const double x1 = centre(py1), x2 = centre(py2);
+    return std::atan((x1 - x2) / (py2 - py1)) * kDegreesPerRadian;
+}
+
+std::vector<double>& adjust_line_posx(const Image& image, std::vector<double>& columns, double width, int py1,
+                                      int py2) {
+    return refine_columns(image, columns, width, {{py1, py2}});
+}
+
+std::vector<double>& adjust_line_posx_lateral(const Image& image, std::vector<double>& columns, double width,
+                                              int py1, int py2, int py3, int py4) {
+    return refine_columns(image, columns, width, {{py1, py2}, {py3, py4}});
+}
+
+SmileCircle compute_smile(double x1, double y1, double x2, double y2, double x3, double y3) {
+    if (y1 == y2 || y2 == y3) fail(kSmile, "the three points must lie on different rows.");
+    const double p1 = (x3 * x3 - x2 * x2 + y3 * y3 - y2 * y2) / (2.0 * (y3 - y2));
+    const double p2 = (x2 * x2 - x1 * x1 + y2 * y2 - y1 * y1) / (2.0 * (y2 - y1));
+    const double q1 = (x2 - x1) / (y2 - y1);
+    const double q2 = (x3 - x2) / (y3 - y2);
+    if (q1 == q2) fail(kSmile, "the three points lie on one straight line.");
+    const double xc = -(p1 - p2) / (q1 - q2);
+    const double yc =
+        -xc * (x2 - x1) / (y2 - y1) + (x2 * x2 - x1 * x1 + y2 * y2 - y1 * y1) / (2.0 * (y2 - y1));
+    const double r = std::sqrt((x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc));
+    if (!std::isfinite(r) || !std::isfinite(xc) || !std::isfinite(yc))
+        fail(kSmile, "no circle passes through the three points.");
+    return {static_cast<std::int64_t>(r), static_cast<std::int64_t>(xc), static_cast<std::int64_t>(yc)};
+}
+
+BinAuto img_bin_auto(const Image& image, int bin_margin, int sky_margin, bool integer_pixels) {
+    const int m = width(image) / 2;
+    const TiltMeasure tilt = measure_tilt(kBinAuto, image, m - kBinHalfColumns, m + kBinHalfColumns,
+                                          kBinHalfRows, kBinHalfRows, {});
+    if (tilt.posy0 - kBinHalfRows < 0 || tilt.posy0 + kBinHalfRows > height(image))
+        fail(kBinAuto, "the trace at row " + text(tilt.posy0) + " lies within " + text(kBinHalfRows) +
+                           " rows of the image edge (rows 0 to " + text(height(image) - 1) + ").");
+    Image rotated = rotate_image(block(image, tilt.posy0 - kBinHalfRows, tilt.posy0 + kBinHalfRows,
+                                       m - kBinHalfColumns, m + kBinHalfColumns),
+                                 tilt.angle);
+    if (integer_pixels)
+        for (double& v : rotated.values()) v = std::trunc(v > 0.0 ? v + 0.5 : v - 0.5);
+    const int kept_rows = height(rotated) - 2 * kBinTrimRows;
+    if (kept_rows <= 0 || width(rotated) < kBinFirstColumn + kBinColumns)
+        fail(kBinAuto, "the tilt angle " + fixed3(tilt.angle) + " is too large for the measurement block.");
+
+    Image kept = block(rotated, kBinTrimRows, kBinTrimRows + kept_rows, kBinFirstColumn,
+                       kBinFirstColumn + kBinColumns);
+    const double lowest = *std::min_element(kept.values().begin(), kept.values().end());
+    if (lowest < 0.0)
+        for (double& v : kept.values()) v -= lowest;
+    auto row_means = [&kept] {
+        std::vector<double> means(kept.rows());
+        for (std::size_t r = 0; r < kept.rows(); ++r)
+            means[r] = mean(std::span<const double>(kept.row(r), kept.columns()));
+        return means;
+    };
+    const double threshold = percentile(row_means(), kBinPercentile);
+    for (double& v : kept.values())
+        if (v < threshold) v = 0.0;
+    std::vector<double> means = row_means();
+    for (double& v : means)
+        if (v < threshold) v = 0.0;
+    const auto first = std::find_if(means.begin(), means.end(), [](double v) { return v != 0.0; });
+    if (first == means.end()) fail(kBinAuto, "no row of the trace lies above the threshold.");
+    const auto last = std::find_if(means.rbegin(), means.rend(), [](double v) { return v != 0.0; });
+    const int s1 = static_cast<int>(first - means.begin());
+    const int s2 = static_cast<int>(means.rend() - last) - 1;
+
+    const int lower = kBinCentreRow - s1, upper = s2 - kBinCentreRow;
+    const int inner = std::max(lower, upper) + bin_margin;
+    const int outer = inner + sky_margin;
+    BinAuto result;
+    result.sky = {outer, inner, inner, outer};
+    result.bin_size = lower + upper + 6;
+    result.posy0 = tilt.posy0;
+    result.sky_text = "[" + text(outer) + "," + text(inner) + "," + text(inner) + "," + text(outer) + "]";
+    return result;
+}
+
+BinAuto img_bin_auto(const ImageStack& stack, std::size_t k, int bin_margin, int sky_margin) {
+    return img_bin_auto(image_as_doubles(stack, k), bin_margin, sky_margin, true);
+}
+
+}  // namespace korvane_util
