@@ -1,0 +1,362 @@
+#include "toolkit/preprocessing.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/console.h"
+#include "toolkit/fits_files.h"
+#include "toolkit/flat_shift.h"
+#include "toolkit/numeric/selection_network.h"
+#include "toolkit/numeric/statistics.h"
+
+namespace korvane_util {
+
+namespace {
+
+// How each master is named in the messages and in the file written into the working directory.
+struct MasterKind {
+    std::string_view size_name;   // "ERROR: incompatible images size ({size_name})."
+    std::string_view label;       // "{label}: {file}" for a single master file
+    std::string_view processing;  // printed before a series is combined
+    std::string_view output;      // written into the working directory
+};
+constexpr MasterKind offset_kind{"offset", "Offset", "Offset processing...", "_offset"};
+constexpr MasterKind dark_kind{"dark", "Dark", "Dark processing...", "_dark"};
+constexpr MasterKind flat_kind{"flat", "Flat_field", "Flat processing...", "_flat"};
+constexpr std::string_view target_size_name = "target";
+constexpr std::string_view calibration_size_name = "calibration";
+
+bool is_none(std::string_view name) {
+    return name.size() == 4 && std::equal(name.begin(), name.end(), "none", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// Base name (no extension) of a single master file: names beginning with "__" after any leading
+// blanks come from the master directory when one is configured.
+std::string master_base(const PreprocessingRequest& request, const std::string& name) {
+    const std::size_t first = name.find_first_not_of(' ');
+    const bool from_masters = first != std::string::npos && name.compare(first, 2, "__") == 0;
+    return (request.flag_master_path && from_masters ? request.master_path : request.path) + name;
+}
+
+std::string series_base(const std::string& path, const std::string& name, std::int64_t index) {
+    return path + name + std::to_string(index);
+}
+
+// The frame size every image of a run must have: set by the first image read (the offset when
+// there is one), so that no two images of different sizes are ever combined.
+class FrameSize {
+public:
+    void check(const Image& image, std::string_view kind) {
+        if (!rows_) {
+            rows_ = image.rows();
+            columns_ = image.columns();
+        } else if (image.rows() != *rows_ || image.columns() != columns_) {
+            stop(1, "ERROR: incompatible images size (" + std::string(kind) + ").");
+        }
+    }
+
+private:
+    std::optional<std::size_t> rows_;
+    std::size_t columns_ = 0;
+};
+
+// Exposure time in seconds: EXPOSURE, or EXPTIME when EXPOSURE is absent.
+double exposure_time(const FitsHeader& header, const std::string& file) {
+    if (const auto exposure = header.get_real("EXPOSURE")) return *exposure;
+    if (const auto exposure = header.get_real("EXPTIME")) return *exposure;
+    stop(1, "ERROR: no EXPOSURE or EXPTIME key in the header of " + file + ".");
+}
+
+struct Dark {
+    Image image;
+    double exposure = 0.0;  // seconds, never 0
+};
+
+Dark make_dark(Image image, const FitsHeader& header, const std::string& file) {
+    const double exposure = exposure_time(header, file);
+    if (exposure == 0.0) stop(1, "ERROR: the exposure time of the dark " + file + " is 0.");
+    return {std::move(image), exposure};
+}
+
+double dark_coefficient(const FitsHeader& header, const std::string& file, const Dark& dark) {
+    return exposure_time(header, file) / dark.exposure;
+}
+
+struct Masters {
+    std::optional<Image> offset;
+    std::optional<Dark> dark;
+    std::optional<Image> flat;
+};
+
+void subtract_scaled(Image& image, const Image& term, double factor) {
+    std::vector<double>& values = image.values();
+    const std::vector<double>& subtracted = term.values();
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] -= factor * subtracted[i];
+}
+
+// image - offset - coefficient x dark, with the masters in use.
+void subtract_masters(Image& image, const Masters& masters, double coefficient) {
+    if (masters.offset) subtract_scaled(image, *masters.offset, 1.0);
+    if (masters.dark) subtract_scaled(image, masters.dark->image, coefficient);
+}
+
+// The flat as a divisor: zero pixels divide as 1, and the quotient is rescaled by the mean of the
+// flat taken with its zeros.
+struct FlatDivisor {
+    std::vector<double> flat;
+    double mean = 0.0;
+};
+
+FlatDivisor flat_divisor(const Image& flat) {
+    FlatDivisor divisor{flat.values(), korvane_util::mean(flat.values())};
+    std::replace(divisor.flat.begin(), divisor.flat.end(), 0.0, 1.0);
+    return divisor;
+}
+
+void divide_by_flat(Image& image, const FlatDivisor& divisor) {
+    std::vector<double>& values = image.values();
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = values[i] / divisor.flat[i] * divisor.mean;
+}
+
+void store_plane(ImageStack& stack, std::size_t k, const Image& image) {
+    std::transform(image.values().begin(), image.values().end(), stack.image(k),
+                   [](double v) { return static_cast<std::int64_t>(v); });  // truncation toward zero
+}
+
+// Pixel-by-pixel median of equal-sized images (mean of the two middle values for an even count).
+Image pixel_median(const std::vector<Image>& images) {
+    constexpr std::size_t batch = 256;
+    const std::size_t n = images.size();
+    const std::size_t size = images.front().size();
+    Image result(images.front().rows(), images.front().columns());
+    const SelectionNetwork network = median_network(n);
+    const auto batches = static_cast<std::ptrdiff_t>((size + batch - 1) / batch);
+#pragma omp parallel
+    {
+        std::vector<double> lanes(n * batch);
+#pragma omp for
+        for (std::ptrdiff_t b = 0; b < batches; ++b) {
+            const std::size_t start = static_cast<std::size_t>(b) * batch;
+            const std::size_t count = std::min(batch, size - start);
+            for (std::size_t j = 0; j < n; ++j)
+                std::copy_n(images[j].data() + start, count, lanes.data() + j * batch);
+            network.apply(lanes.data(), batch, count);
+            lane_medians(lanes.data(), batch, n, count, result.data() + start);
+        }
+    }
+    return result;
+}
+
+// A master as read or combined, with the header of the last image read.
+struct MasterImage {
+    Image image;
+    FitsHeader header;
+    std::string file;  // last file read, extension included
+};
+
+MasterImage load_single_master(const PreprocessingRequest& request, const std::string& name,
+                               const MasterKind& kind, FrameSize& frame) {
+    const std::string base = master_base(request, name);
+    auto [image, header] = load_fits_image(base, request.fits_ext);
+    frame.check(image, kind.size_name);
+    return {std::move(image), std::move(header), base + request.fits_ext};
+}
+
+MasterImage median_of_series(const PreprocessingRequest& request, const std::string& name, std::int64_t count,
+                             const MasterKind& kind, FrameSize& frame) {
+    std::vector<Image> images;
+    MasterImage master;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const std::string base = series_base(request.path, name, i);
+        auto [image, header] = load_fits_image(base, request.fits_ext);
+        frame.check(image, kind.size_name);
+        images.push_back(std::move(image));
+        master.header = std::move(header);
+        master.file = base + request.fits_ext;
+    }
+    master.image = pixel_median(images);
+    return master;
+}
+
+void save_master(const PreprocessingRequest& request, const MasterKind& kind, const MasterImage& master) {
+    save_fits_image(request.path + std::string(kind.output), master.image, master.header, request.fits_ext);
+}
+
+std::optional<Image> offset_master(const PreprocessingRequest& request, FrameSize& frame) {
+    if (is_none(request.offset_name) || request.offset_number < 0) return std::nullopt;
+    MasterImage master;
+    if (request.offset_number == 0) {
+        master = load_single_master(request, request.offset_name, offset_kind, frame);
+        save_master(request, offset_kind, master);
+        print_line(std::string(offset_kind.label) + ": " + master.file);
+    } else {
+        print_line(offset_kind.processing);
+        master = median_of_series(request, request.offset_name, request.offset_number, offset_kind, frame);
+        save_master(request, offset_kind, master);
+        print_line("");
+    }
+    return std::move(master.image);
+}
+
+std::optional<Dark> dark_master(const PreprocessingRequest& request, const std::optional<Image>& offset,
+                                FrameSize& frame) {
+    if (is_none(request.dark_name) || request.dark_number < 0) return std::nullopt;
+    MasterImage master;
+    if (request.dark_number == 0) {
+        master = load_single_master(request, request.dark_name, dark_kind, frame);
+        save_master(request, dark_kind, master);
+        print_line(std::string(dark_kind.label) + ": " + master.file);
+    } else {
+        print_line(dark_kind.processing);
+        master = median_of_series(request, request.dark_name, request.dark_number, dark_kind, frame);
+        if (offset) subtract_scaled(master.image, *offset, 1.0);
+        save_master(request, dark_kind, master);
+        print_line("");
+    }
+    return make_dark(std::move(master.image), master.header, master.file);
+}
+
+// Mean of the flats of a series, each corrected by the offset and the exposure-scaled dark.
+MasterImage mean_of_flats(const PreprocessingRequest& request, const Masters& masters, FrameSize& frame) {
+    MasterImage master;
+    for (std::int64_t i = 1; i <= request.flat_number; ++i) {
+        const std::string base = series_base(request.path, request.flat_name, i);
+        auto [image, header] = load_fits_image(base, request.fits_ext);
+        frame.check(image, flat_kind.size_name);
+        const std::string file = base + request.fits_ext;
+        subtract_masters(image, masters, masters.dark ? dark_coefficient(header, file, *masters.dark) : 0.0);
+        if (i == 1) {
+            master.image = std::move(image);
+        } else {
+            std::transform(master.image.values().begin(), master.image.values().end(), image.values().begin(),
+                           master.image.values().begin(), std::plus<>());
+        }
+        master.header = std::move(header);
+        master.file = file;
+    }
+    for (double& v : master.image.values()) v /= static_cast<double>(request.flat_number);
+    return master;
+}
+
+std::optional<Image> flat_master(const PreprocessingRequest& request, const Masters& masters,
+                                 FrameSize& frame) {
+    if (is_none(request.flat_name)) return std::nullopt;
+    if (request.flat_number < 0)
+        stop(1, "ERROR: the number of flat-field images of " + request.flat_name + " is negative (" +
+                    std::to_string(request.flat_number) + ").");
+    MasterImage master;
+    if (request.flat_number == 0) {
+        master = load_single_master(request, request.flat_name, flat_kind, frame);
+        save_master(request, flat_kind, master);
+        print_line(std::string(flat_kind.label) + ": " + master.file);
+        return std::move(master.image);
+    }
+    print_line(flat_kind.processing);
+    master = mean_of_flats(request, masters, frame);
+    print_line("");
+    if (request.shift_flat != 0.0) {
+        print_line("");
+        print_line("Flat-field shifting...");
+        master.image = compute_shifted_flat_memory(master.image, request.shift_flat, 0.0);
+    }
+    save_master(request, flat_kind, master);
+    return std::move(master.image);
+}
+
+}  // namespace
+
+std::int64_t remove_hot_pixels(Image& image, const Image& reference, double threshold) {
+    std::vector<std::pair<std::size_t, std::size_t>> positions;
+    for (std::size_t r = 0; r < reference.rows(); ++r)
+        for (std::size_t c = 0; c < reference.columns(); ++c)
+            if (reference(r, c) > threshold) positions.emplace_back(r, c);
+    for (const auto& [r, c] : positions) {
+        if (r == 0 || c == 0 || r + 1 >= image.rows() || c + 1 >= image.columns()) continue;
+        const double sum = image(r - 1, c - 1) + image(r - 1, c) + image(r - 1, c + 1) + image(r, c - 1) +
+                           image(r, c + 1) + image(r + 1, c - 1) + image(r + 1, c) + image(r + 1, c + 1);
+        image(r, c) = sum / 8.0;
+    }
+    return static_cast<std::int64_t>(positions.size());
+}
+
+PreprocessingResult preprocessing(const PreprocessingRequest& request) {
+    FrameSize frame;
+    Masters masters;
+    masters.offset = offset_master(request, frame);
+    masters.dark = dark_master(request, masters.offset, frame);
+    masters.flat = flat_master(request, masters, frame);
+    PreprocessingResult result{
+        {}, 0.0, 0, masters.offset.has_value(), masters.dark.has_value(), masters.flat.has_value()};
+    const bool divide = masters.flat && request.flat_mode == 0;
+    const FlatDivisor divisor = divide ? flat_divisor(*masters.flat) : FlatDivisor{};
+
+    print_line("Target processing...");
+    for (std::int64_t i = 1; i <= request.raw_number; ++i) {
+        const std::string base = series_base(request.path, request.raw_name, i);
+        auto [image, header] = load_fits_image(base, request.fits_ext);
+        frame.check(image, target_size_name);
+        if (i == 1)
+            result.stack =
+                ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(request.raw_number));
+        if (request.hot_threshold2 != 0.0) remove_hot_pixels(image, image, request.hot_threshold2);
+        double coefficient = 0.0;
+        if (masters.dark) {
+            coefficient = dark_coefficient(header, base + request.fits_ext, *masters.dark);
+            if (i == 1) result.dark_coefficient = coefficient;
+        }
+        subtract_masters(image, masters, coefficient);
+        if (masters.dark && request.hot_threshold != 0.0)
+            result.hot_pixel_count = remove_hot_pixels(image, masters.dark->image, request.hot_threshold);
+        if (divide) divide_by_flat(image, divisor);
+        const auto k = static_cast<std::size_t>(i - 1);
+        store_plane(result.stack, k, image);
+        result.stack.header(k) = std::move(header);
+    }
+    print_line("");
+    return result;
+}
+
+ImageStack preprocessing_calib(const std::string& path, const std::string& calib_name,
+                               std::int64_t calib_number, const std::string& dark_name,
+                               const std::string& offset_name, const std::string& flat_name, bool flag_dark,
+                               bool flag_offset, bool flag_flat, const std::string& fits_ext) {
+    print_line("Processing calibration...");
+    FrameSize frame;
+    Masters masters;
+    if (flag_offset) {
+        auto [offset, header] = load_fits_image(path + offset_name, fits_ext);
+        frame.check(offset, calibration_size_name);
+        masters.offset = std::move(offset);
+    }
+    if (flag_dark) {
+        auto [dark, header] = load_fits_image(path + dark_name, fits_ext);
+        frame.check(dark, calibration_size_name);
+        masters.dark = make_dark(std::move(dark), header, path + dark_name + fits_ext);
+    }
+    std::optional<FlatDivisor> divisor;
+    if (flag_flat) {
+        auto [flat, header] = load_fits_image(path + flat_name, fits_ext);
+        frame.check(flat, calibration_size_name);
+        divisor = flat_divisor(flat);
+    }
+    ImageStack stack;
+    for (std::int64_t i = 1; i <= calib_number; ++i) {
+        const std::string base = series_base(path, calib_name, i);
+        auto [image, header] = load_fits_image(base, fits_ext);
+        frame.check(image, calibration_size_name);
+        if (i == 1) stack = ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(calib_number));
+        subtract_masters(image, masters,
+                         masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0);
+        if (divisor) divide_by_flat(image, *divisor);
+        const auto k = static_cast<std::size_t>(i - 1);
+        store_plane(stack, k, image);
+        stack.header(k) = std::move(header);
+    }
+    return stack;
+}
+
+}  // namespace korvane_util
