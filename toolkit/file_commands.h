@@ -38,6 +38,39 @@ void img_make_offset(const std::string& path, const std::string& in, const std::
 void img_add_item(const std::string& path, const std::string& in, const std::string& key,
                   const FitsValue& value, const std::string& out, const std::string& extension);
 
+// Smile correction about row y0 with the opposite of the configured radius.
+void img_smile(const std::string& path, const std::string& in, double y0, double radius,
+               const std::string& out, const std::string& extension);
+
+// Profile commands.
+
+// ".fit" fallback of pro_gauss, pro_sample and pro_norm: path + name + extension, or
+// path + name + ".fit" when that file does not exist.
+std::string profile_file_or_fit(const std::string& path, const std::string& name,
+                                const std::string& extension);
+
+// Shift by angstroms (pro_shift_wave) or km/s (pro_shift_vel), 0 outside the profile.
+void pro_shift_wave(const std::string& path, const std::string& in, double shift, const std::string& out,
+                    const std::string& extension);
+void pro_shift_vel(const std::string& path, const std::string& in, double shift, const std::string& out,
+                   const std::string& extension);
+void pro_gauss(const std::string& path, const std::string& in, double sigma, const std::string& out,
+               const std::string& extension);
+// Resampling by `step` on the resampling reading of the axis; prints the smallest and largest
+// wavelengths, CDELT1, the step, the numbers of input wavelengths, input and output samples.
+void pro_sample(const std::string& path, const std::string& in, double step, const std::string& out,
+                const std::string& extension);
+// Sample by sample (in1 / count1) / (in2 / count2), 1.0 where |in2| <= 5e-05; in1's header.
+// Stops when the two profiles differ in length.
+void pro_div2(const std::string& path, const std::string& in1, double count1, const std::string& in2,
+              double count2, const std::string& out, const std::string& extension);
+// Savitzky-Golay smoothing of order 3, an even window raised by 1. Stops when the window exceeds
+// NAXIS1 - 1 or is below 4 (a window must exceed the polynomial order).
+void pro_blur(const std::string& path, const std::string& in, int window, const std::string& out,
+              const std::string& extension);
+void pro_offset(const std::string& path, const std::string& in, double offset, const std::string& out,
+                const std::string& extension);
+
 // A spectrum of the MELCHIORS library (primary header with EXTEND, OBJECT, BJD, BVCOR; a table
 // with "wave", "flux_irc", "flux_tac") resampled at 0.05 A into a profile with a header built
 // from nothing; flux_irc (telluric-corrected) when `telluric` is non-zero, else flux_tac.

@@ -3,6 +3,7 @@
 #include "toolkit/console.h"
 #include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/geometry_corrections.h"
 #include "toolkit/image.h"
 #include "toolkit/numeric/statistics.h"
 
@@ -135,6 +136,13 @@ void img_add_item(const std::string& path, const std::string& in, const std::str
                   const FitsValue& value, const std::string& out, const std::string& extension) {
     LoadedImage a = load(path, in, extension);
     a.header.set(key, value);
+    save_fits_image(path + out, a.image, a.header, extension);
+}
+
+void img_smile(const std::string& path, const std::string& in, double y0, double radius,
+               const std::string& out, const std::string& extension) {
+    LoadedImage a = load(path, in, extension);
+    correct_smile_one(a.image, y0, -radius);
     save_fits_image(path + out, a.image, a.header, extension);
 }
 
