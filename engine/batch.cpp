@@ -1,0 +1,55 @@
+#include "engine/batch.h"
+
+#include "engine/calibration.h"
+#include "engine/calibration_modes.h"
+#include "engine/finishing.h"
+#include "engine/observation_file.h"
+#include "engine/parameters.h"
+#include "engine/reduction_2d.h"
+#include "engine/run_context.h"
+#include "engine/run_lock.h"
+#include "engine/target_preparation.h"
+#include "engine/version.h"
+#include "toolkit/console.h"
+
+namespace korvane {
+
+using korvane_util::print_line;
+
+namespace {
+
+void print_banner(const RunContext& context) {
+    const std::string line(49, '-');
+    print_line(line);
+    print_line(current_version);
+    print_line("Path = " + context.working_path);
+    print_line(line);
+}
+
+bool ends_at_first_target(int mode) { return mode == -1 || mode == -2 || mode == -5 || mode == -6 || mode == -7; }
+
+}  // namespace
+
+std::vector<std::string> run_batch(RunContext& context, const RunParameters& parameters) {
+    const WorkingDirectoryLock lock(context.working_path);
+    print_banner(context);
+    const std::vector<ConfigValue::Entry> entries = load_observation_file(context, parameters);
+    BatchState state;
+    state.bin_height = static_cast<int>(parameters.bin_size);
+    state.sky_zones = parameters.sky;
+    for (const auto& [key, value] : entries) {
+        const std::optional<ObservationEntry> entry = read_observation_entry(key, value, context.calibration_mode);
+        if (!entry) continue;
+        PreparedTarget target = prepare_target(context, parameters, state, *entry);
+        ReducedTarget reduced = reduce_target(context, parameters, state, target);
+        if (ends_at_first_target(context.calibration_mode)) {
+            run_calibration_mode(context, parameters, state, target, reduced);
+            return context.racine_list;
+        }
+        const CalibratedTarget calibrated = calibrate_target(context, parameters, state, target, reduced);
+        finish_target(context, parameters, state, target, reduced, calibrated);
+    }
+    return context.racine_list;
+}
+
+}  // namespace korvane

@@ -1,0 +1,235 @@
+#include "engine/target_preparation.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/check_files.h"
+#include "engine/formats.h"
+#include "engine/observation_file.h"
+#include "engine/output_files.h"
+#include "engine/parameters.h"
+#include "engine/run_context.h"
+#include "toolkit/atmosphere.h"
+#include "toolkit/console.h"
+#include "toolkit/fits_files.h"
+#include "toolkit/preprocessing.h"
+#include "toolkit/simbad.h"
+#include "toolkit/trace_geometry.h"
+
+namespace korvane {
+
+using korvane_util::FitsHeader;
+using korvane_util::print_line;
+using korvane_util::stop;
+
+namespace {
+
+std::string image_name(const RunContext& context, const std::string& base, std::int64_t n) {
+    return context.working_path + base + std::to_string(n) + context.extension;
+}
+
+void check_input_files(const RunContext& context, const ObservationEntry& entry) {
+    if (!is_none(entry.transmission_name))
+        korvane_util::file_exist(context.working_path + entry.transmission_name + context.extension);
+    for (std::int64_t n = 1; n <= entry.image_count; ++n)
+        korvane_util::file_exist(image_name(context, entry.image_base, n));
+}
+
+korvane_util::PreprocessingResult run_preprocessing(const RunContext& context, const RunParameters& parameters,
+                                                    const ObservationEntry& entry) {
+    korvane_util::PreprocessingRequest request;
+    request.path = context.working_path;
+    request.raw_name = entry.image_base;
+    request.raw_number = entry.image_count;
+    request.dark_name = entry.dark_name;
+    request.dark_number = entry.dark_count;
+    request.offset_name = entry.offset_name;
+    request.offset_number = entry.offset_count;
+    request.flat_name = entry.flat_name;
+    request.flat_number = entry.flat_count;
+    request.flat_mode = static_cast<int>(parameters.flat_mode);
+    request.hot_threshold = static_cast<double>(parameters.hot_pixels);
+    request.hot_threshold2 = static_cast<double>(parameters.hot_pixels2);
+    request.shift_flat = entry.flat_shift;
+    request.flag_master_path = context.has_master_path;
+    request.master_path = context.master_path;
+    request.fits_ext = context.extension;
+    return korvane_util::preprocessing(request);
+}
+
+// EXPOSURE when present, else EXPTIME, with the text of its natural form.
+struct Exposure {
+    double seconds = 0.0;
+    std::string text;
+};
+
+Exposure exposure_of(const FitsHeader& header, const std::string& file) {
+    const korvane_util::FitsCard* card = header.find("EXPOSURE");
+    if (!card) card = header.find("EXPTIME");
+    if (card) {
+        if (auto v = std::get_if<std::int64_t>(&card->value)) return {static_cast<double>(*v), natural(*v)};
+        if (auto v = std::get_if<double>(&card->value)) return {*v, natural(*v)};
+    }
+    stop(1, "ERROR: No numeric EXPOSURE or EXPTIME key in the header of " + file + ".");
+}
+
+void sum_exposures(const RunContext& context, PreparedTarget& target) {
+    const ObservationEntry& entry = target.entry;
+    std::string first_text;
+    for (std::size_t k = 0; k < target.stack.count(); ++k) {
+        const Exposure exposure = exposure_of(target.stack.header(k), image_name(context, entry.image_base,
+                                                                                 static_cast<std::int64_t>(k) + 1));
+        if (k == 0) first_text = exposure.text;
+        target.total_exposure += exposure.seconds;
+    }
+    target.exposure_text = std::to_string(entry.image_count) + " x " + first_text + " s";
+}
+
+void settle_automatic_zones(const RunParameters& parameters, BatchState& state, const PreparedTarget& target) {
+    if (state.bin_height == -1) {
+        print_line("Automatic computed bin_size parameter...");
+        const korvane_util::BinAuto bin = korvane_util::img_bin_auto(target.stack, 0, 10, 130);
+        state.bin_height = bin.bin_size;
+        print_line("bin_size: " + std::to_string(state.bin_height));
+    }
+    if (parameters.wide_source == 0 && state.sky_zones.size() == 1) {
+        print_line("Automatic computed sky parameter...");
+        const korvane_util::BinAuto bin = korvane_util::img_bin_auto(target.stack, 0, 10, 130);
+        state.sky_zones.assign(bin.sky.begin(), bin.sky.end());
+        print_line("sky: " + bin.sky_text);
+    }
+}
+
+double target_elevation(const RunParameters& parameters, const PreparedTarget& target) {
+    if (!parameters.corr_atmo) return parameters.corr_atmo2->second;
+    print_line("Target AltAz coordinates...");
+    const FitsHeader& header = target.stack.header(0);
+    const std::optional<std::string> date = header.get_text("DATE-OBS");
+    if (!date) stop(1, "ERROR: Use corr_atmo parameter, but DATE_OBS key not find in images FITS header.");
+    if (!parameters.longitude)
+        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory", "longitude not defined in configuration file."});
+    if (!parameters.latitude)
+        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory", "latitude not defined in configuration file."});
+    const std::optional<TargetCoordinates> coordinates =
+        target_coordinates(parameters, header, target.entry.catalogue_name);
+    if (!coordinates)
+        stop(1, {"ERROR: access to SIMBAD fail.",
+                 "(because use of corr_atmo parameter, but simbad parameter is not defined and CRVAL1 or CRVAL2 "
+                 "not find in images FITS header.)"});
+    if (coordinates->from_simbad) {
+        print_line("Alpha: " + fixed(coordinates->alpha, 1) + " deg.");
+        print_line("Delta: " + fixed(coordinates->delta, 1) + " deg.");
+    }
+    const korvane_util::HorizontalPosition position =
+        korvane_util::compute_altaz(*date, coordinates->alpha, coordinates->delta, *parameters.longitude,
+                                    *parameters.latitude, parameters.altitude.value_or(0.0));
+    print_line("Elevation = " + fixed(position.elevation, 1) + " deg.");
+    print_line("Azimut = " + fixed(position.azimuth, 1) + " deg.");
+    return position.elevation;
+}
+
+void measure_tilt_and_row(const RunContext& context, const RunParameters& parameters, const BatchState& state,
+                          PreparedTarget& target) {
+    const bool row_fixed = !parameters.trace_row_computed;
+    if (!parameters.tilt_computed && row_fixed) {
+        target.tilt_angle = parameters.tilt_angle;
+        target.posy0 = static_cast<int>(parameters.trace_row);
+        return;
+    }
+    korvane_util::TiltMeasure measure;
+    if (context.calibration_mode != -2) {
+        if (!parameters.xlimit)
+            stop(1, {"CONFIGURATION ERROR: the trace cannot be measured without xlimit.",
+                     "(give xlimit, or both posy and tilt)"});
+        const int x1 = static_cast<int>(parameters.xlimit->first);
+        const int x2 = static_cast<int>(parameters.xlimit->second);
+        const double half = static_cast<double>(state.bin_height) / 2.0;
+        if (!parameters.posy_exclude && parameters.trace_search_centre) {
+            const double centre = static_cast<double>(*parameters.trace_search_centre);
+            const int yy1 = static_cast<int>(centre - half - 1.0);
+            const int yy2 = static_cast<int>(centre + half + 1.0);
+            measure = korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0, yy1, yy2);
+        } else if (!parameters.posy_exclude) {
+            if (state.sky_zones.size() != 4)
+                stop(1, {"CONFIGURATION ERROR: the trace cannot be measured without the sky parameter.",
+                         "(with wide_source 1 give sky, or both posy and tilt)"});
+            measure = korvane_util::compute_tilt_angle(target.stack, x1, x2, state.sky_zones[1], state.sky_zones[2]);
+        } else {
+            print_line("Use an exclusion zone for compute the trace Y position.");
+            measure = korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0,
+                                                        static_cast<int>(parameters.posy_exclude->first),
+                                                        static_cast<int>(parameters.posy_exclude->second));
+        }
+    }
+    if (!row_fixed && context.calibration_mode != -2) {
+        target.posy0 = measure.posy0;
+        target.posy_computed = true;
+        print_line("Computed mean Y = " + std::to_string(target.posy0));
+    } else {
+        target.posy0 = static_cast<int>(parameters.trace_row);
+        print_line("Predefined Y = " + std::to_string(target.posy0));
+    }
+    if (context.calibration_mode == -2) {
+        target.tilt_angle = 0.0;
+    } else if (parameters.tilt_computed) {
+        target.tilt_angle = measure.angle;
+        target.tilt_computed = true;
+    } else {
+        target.tilt_angle = parameters.tilt_angle;
+    }
+}
+
+}  // namespace
+
+std::optional<TargetCoordinates> target_coordinates(const RunParameters& parameters, const FitsHeader& header,
+                                                    const std::string& catalogue_name) {
+    if (auto alpha = header.get_real("CRVAL1"), delta = header.get_real("CRVAL2"); alpha && delta)
+        return TargetCoordinates{*alpha, *delta, false};
+    if (auto alpha = header.get_real("RA"), delta = header.get_real("DEC"); alpha && delta)
+        return TargetCoordinates{*alpha, *delta, false};
+    if (!parameters.simbad_query) return std::nullopt;
+    print_line("SIMBAD query for equatorial coordinates...");
+    std::string name = catalogue_name;
+    if (parameters.near_star) {
+        print_line("Near star: " + *parameters.near_star);
+        name = *parameters.near_star;
+    }
+    const korvane_util::EquatorialPosition position = korvane_util::get_radec_from_simbad(name);
+    return TargetCoordinates{position.ra, position.dec, true};
+}
+
+PreparedTarget prepare_target(const RunContext& context, const RunParameters& parameters, BatchState& state,
+                              const ObservationEntry& entry) {
+    check_input_files(context, entry);
+    const std::string stars(52, '*');
+    print_line(stars);
+    print_line("Target: " + entry.catalogue_name);
+    print_line(stars);
+
+    PreparedTarget target;
+    target.entry = entry;
+    korvane_util::PreprocessingResult result = run_preprocessing(context, parameters, entry);
+    target.stack = std::move(result.stack);
+    target.dark_coefficient = result.dark_coefficient;
+    target.hot_pixel_count = result.hot_pixel_count;
+    target.offset_used = result.offset_used;
+    target.dark_used = result.dark_used;
+    target.flat_used = result.flat_used;
+    if (parameters.check_mode == 1) {
+        write_check_image(context, "_step1", plane_of(target.stack, 0), target.stack.header(0));
+        announce_check("_step1");
+        if (parameters.hot_pixels != 0)
+            print_line("Number of hot pixels = " + std::to_string(target.hot_pixel_count) + " on " +
+                       std::to_string(target.stack.plane_size()) + " pixels");
+    }
+    sum_exposures(context, target);
+    if (target.dark_coefficient != 0.0) print_line("Dark coefficient = " + fixed(target.dark_coefficient, 3));
+    print_line("Total exposure time = " + fixed(target.total_exposure, 1) + " seconds");
+    settle_automatic_zones(parameters, state, target);
+    if (parameters.corr_atmo || parameters.corr_atmo2) target.elevation = target_elevation(parameters, target);
+    measure_tilt_and_row(context, parameters, state, target);
+    if (parameters.check_mode == 1) announce_check("_step2");
+    return target;
+}
+
+}  // namespace korvane

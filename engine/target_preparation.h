@@ -1,0 +1,32 @@
+// First stage of a target: image checks, preprocessing, exposure, the automatic band and sky
+// zones, the target's elevation and the tilt and trace row.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/target.h"
+
+namespace korvane {
+
+struct RunContext;
+struct RunParameters;
+
+// Runs the first stage for one validated entry. The automatic bin height and sky zones of
+// `state` are settled by the first target that needs them.
+PreparedTarget prepare_target(const RunContext& context, const RunParameters& parameters, BatchState& state,
+                              const ObservationEntry& entry);
+
+// Right ascension and declination (degrees) of the target: header CRVAL1/CRVAL2, else RA/DEC,
+// else SIMBAD when allowed. `purpose` names the correction in the failure message ("corr_atmo"
+// or "corr_topo"). Returns nullopt when none applies (the caller prints its own message).
+struct TargetCoordinates {
+    double alpha = 0.0;
+    double delta = 0.0;
+    bool from_simbad = false;
+};
+std::optional<TargetCoordinates> target_coordinates(const RunParameters& parameters,
+                                                    const korvane_util::FitsHeader& header,
+                                                    const std::string& catalogue_name);
+
+}  // namespace korvane
