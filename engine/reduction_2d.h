@@ -3,6 +3,9 @@
 // are made where the mode needs them, the sky is removed and one raw profile per image extracted.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "engine/target.h"
 
 namespace korvane {
