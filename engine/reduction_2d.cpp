@@ -149,7 +149,7 @@ void make_calibration_sum(Sequence& s, const ImageStack& lamp) {
     if (is_lamp_mode(s.mode())) {
         s.result.calibration_sum = sum_of(lamp);
     } else {
-        const std::vector<double> shifts = recentring_shifts(s.result.rows);
+        const std::vector<double> shifts = recentring_shifts(row_values(s));
         s.result.calibration_sum = sum_of(korvane_util::vertical_shift(s.target.stack, shifts, "linear"));
     }
     if (s.check()) {
@@ -358,7 +358,7 @@ void calibration_profiles(Sequence& s) {
             s.posy0() + s.zone(3)));
     } else if (s.mode() == 5 || s.mode() == 6) {
         s.result.lateral_profiles = transposed(
-            korvane_util::get_calib_peak(s.target.stack, s.result.rows, static_cast<double>(s.bin())));
+            korvane_util::get_calib_peak(s.target.stack, row_values(s), static_cast<double>(s.bin())));
     }
 }
 
