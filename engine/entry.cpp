@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/batch.h"
 #include "engine/calibration_mode.h"
 #include "engine/commands.h"
 #include "engine/configuration.h"
@@ -107,13 +108,10 @@ std::vector<std::string> main(const std::string& configuration_file, const std::
     RunContext context = open_run(configuration_file, program_directory);
     run_function_commands(context);
 
-    // Seam of the processing parameters: read_run_parameters (engine/parameters.h) reads and
-    // checks every processing key here, the mode -4 computation included, into the run's typed
-    // parameters. Then run_batch walks the observation file with them and fills
-    // context.racine_list.
     const RunParameters parameters = read_run_parameters(context);
-
-    print_line("End of the processing.");
+    run_batch(context, parameters);
+    // Mode -7 returns its results list at its first target, without the closing line.
+    if (context.calibration_mode != -7) print_line("End of the processing.");
     return context.racine_list;
 }
 
