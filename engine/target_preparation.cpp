@@ -182,7 +182,8 @@ void measure_tilt_and_row(const RunContext& context, const RunParameters& parame
 }  // namespace
 
 std::optional<TargetCoordinates> target_coordinates(const RunParameters& parameters, const FitsHeader& header,
-                                                    const std::string& catalogue_name) {
+                                                    const std::string& catalogue_name,
+                                                    const std::string& near_star_label) {
     if (auto alpha = header.get_real("CRVAL1"), delta = header.get_real("CRVAL2"); alpha && delta)
         return TargetCoordinates{*alpha, *delta, false};
     if (auto alpha = header.get_real("RA"), delta = header.get_real("DEC"); alpha && delta)
@@ -191,7 +192,7 @@ std::optional<TargetCoordinates> target_coordinates(const RunParameters& paramet
     print_line("SIMBAD query for equatorial coordinates...");
     std::string name = catalogue_name;
     if (parameters.near_star) {
-        print_line("Near star: " + *parameters.near_star);
+        print_line(near_star_label + *parameters.near_star);
         name = *parameters.near_star;
     }
     const korvane_util::EquatorialPosition position = korvane_util::get_radec_from_simbad(name);

@@ -25,8 +25,10 @@ struct TargetCoordinates {
     double delta = 0.0;
     bool from_simbad = false;
 };
+// `near_star_label` starts the line naming the near star ("Near star: " + name by default).
 std::optional<TargetCoordinates> target_coordinates(const RunParameters& parameters,
                                                     const korvane_util::FitsHeader& header,
-                                                    const std::string& catalogue_name);
+                                                    const std::string& catalogue_name,
+                                                    const std::string& near_star_label = "Near star: ");
 
 }  // namespace korvane

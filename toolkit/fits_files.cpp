@@ -150,22 +150,27 @@ bool is_commentary(const FitsCard& card) {
     return std::holds_alternative<std::monostate>(card.value) && card.text.empty();
 }
 
-void write_card(fitsfile* file, const FitsCard& card, int& status) {
+// The record of a card that fits in one: key in its 8 columns and the comment for commentary
+// cards, cfitsio's layout for the others.
+std::string record_of(const FitsCard& card, int& status) {
     if (is_commentary(card)) {
         std::string record = card.key;
         record.resize(8, ' ');
-        fits_write_record(file, (record + card.comment).substr(0, 80).c_str(), &status);
-        return;
+        return (record + card.comment).substr(0, 80);
     }
+    std::string value = card.text.empty() ? value_text(card.value) : card.text;
+    char record[FLEN_CARD] = {};
+    fits_make_key(card.key.c_str(), value.data(), card.comment.c_str(), record, &status);
+    return record;
+}
+
+void write_card(fitsfile* file, const FitsCard& card, int& status) {
     const std::string* text = std::get_if<std::string>(&card.value);
     if (card.text.empty() && text && quoted(*text).size() > 68) {
         fits_write_key_longstr(file, card.key.c_str(), text->c_str(), card.comment.c_str(), &status);
         return;
     }
-    std::string value = card.text.empty() ? value_text(card.value) : card.text;
-    char record[FLEN_CARD] = {};
-    fits_make_key(card.key.c_str(), value.data(), card.comment.c_str(), record, &status);
-    fits_write_record(file, record, &status);
+    fits_write_record(file, record_of(card, status).c_str(), &status);
 }
 
 bool is_structural(const std::string& key) {
@@ -339,6 +344,22 @@ void save_fits_image_uint16(const std::string& file, const Image& image, const F
     write_primary(file, axes, Storage{SHORT_IMG, 32768.0}, header, [&](fitsfile* out, int& status) {
         fits_write_img(out, TUSHORT, 1, static_cast<LONGLONG>(stored.size()), stored.data(), &status);
     });
+}
+
+void save_fits_image_double(const std::string& file, const Image& image, const FitsHeader& header) {
+    const std::vector<long> axes{static_cast<long>(image.columns()), static_cast<long>(image.rows())};
+    write_primary(file, axes, Storage{DOUBLE_IMG, 0.0}, header, [&](fitsfile* out, int& status) {
+        fits_write_img(out, TDOUBLE, 1, static_cast<LONGLONG>(image.size()),
+                       const_cast<double*>(image.data()), &status);
+    });
+}
+
+std::string card_image(const FitsCard& card) {
+    int status = 0;
+    std::string record = record_of(card, status);
+    if (status != 0) record = (card.key + std::string(8, ' ')).substr(0, 8);
+    record.resize(80, ' ');
+    return record;
 }
 
 std::pair<std::vector<double>, FitsHeader> load_spec_fits(const std::string& file) {

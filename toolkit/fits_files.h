@@ -30,6 +30,9 @@ std::pair<Image, FitsHeader> load_fits_image(const std::string& base, const std:
 void save_fits_image(const std::string& base, const Image& image, const FitsHeader& header,
                      const std::string& extension);
 
+// The same as 64-bit reals (BITPIX -64), replacing the file.
+void save_fits_image_double(const std::string& file, const Image& image, const FitsHeader& header);
+
 // Camera-like 16-bit unsigned image (BITPIX 16, BZERO 32768): values rounded to the nearest
 // integer and clipped to 0..65535. Replaces the file.
 void save_fits_image_uint16(const std::string& file, const Image& image, const FitsHeader& header);
@@ -56,6 +59,9 @@ std::vector<double> resampling_wavelength_axis(const FitsHeader& header, std::si
 // it. Stops when fewer than two wavelengths are given or the lengths differ.
 void save_response_fits(const std::string& directory, const std::string& name,
                         std::span<const double> wavelengths, std::span<const double> values);
+
+// The 80-character card image of a card as it is written to a file (a long text is cut at 80).
+std::string card_image(const FitsCard& card);
 
 // Header of a profile built from nothing: SIMPLE, BITPIX -32, NAXIS1, CRVAL1, CDELT1, BZERO 0,
 // BSCALE 1, EXPTIME 0.
