@@ -1,0 +1,281 @@
+// Calibration-only modes: mode -4 on configured points, and modes -5, -2, -1, -7 and -6 on the
+// simulator's nights, whose dispersion polynomial and response are compared with the truth.
+#include "engine/calibration_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/entry.h"
+#include "tests/support/capture.h"
+#include "tests/support/python_oracle.h"
+#include "tests/support/temp_dir.h"
+#include "toolkit/fits_files.h"
+
+namespace korvane {
+namespace {
+
+using korvane_test::capture;
+using korvane_test::Captured;
+using korvane_test::TempDir;
+
+// --- Mode -4 -------------------------------------------------------------------------------
+
+class PointsFixture {
+public:
+    PointsFixture() { std::filesystem::create_directory(program_.file("_configuration")); }
+    Captured run(const std::string& yaml) const {
+        const std::string file = program_.file("points.yaml");
+        std::ofstream(file) << "calib_mode: -4\n" << yaml;
+        return capture([&] { main(file, program_.path()); });
+    }
+
+private:
+    TempDir program_;
+};
+
+// The coefficients of a "calib_coef: [c1, c2, ...]" line.
+std::vector<double> coefficients_of(const std::string& line) {
+    std::vector<double> values;
+    std::string list = line.substr(line.find('[') + 1);
+    list = list.substr(0, list.find(']'));
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) values.push_back(std::stod(item));
+    return values;
+}
+
+double polynomial(const std::vector<double>& c, double x) {
+    double y = 0.0;
+    for (double v : c) y = y * x + v;
+    return y;
+}
+
+TEST(PointsToPoly, ExactFitThroughThreeLines) {
+    const Captured run = PointsFixture().run(
+        "wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450, 633]\npoly_order: 2\n");
+    ASSERT_EQ(run.lines.size(), 7u) << run.text();
+    const std::string rule(37, '-');
+    EXPECT_EQ(run.lines[0], rule);
+    EXPECT_EQ(run.lines[1], "Polynomial fit");
+    EXPECT_EQ(run.lines[2].rfind("calib_coef: [", 0), 0u);
+    EXPECT_EQ(run.lines[3], rule);
+    EXPECT_TRUE(run.lines[4] == "O-C: [0.0 0.0 0.0]" || run.lines[4].find("-0.0") != std::string::npos)
+        << run.lines[4];
+    EXPECT_EQ(run.lines[5], "Root Mean Square Error = 0.0 A");
+    EXPECT_EQ(run.lines[6], "End.");
+    EXPECT_EQ(run.stop_status, 0);
+    // The printed digits are exact: they give numpy's polynomial back, and it meets the points.
+    const std::vector<double> printed = coefficients_of(run.lines[2]);
+    const std::vector<double> numpy = korvane_test::python_values(
+        "import numpy as np\n"
+        "print(*np.polyfit([237, 450, 633], [6506.53, 6532.88, 6598.95], 2))\n");
+    ASSERT_EQ(printed.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(printed[i], numpy[i], 1e-9 * std::abs(numpy[i]));
+    EXPECT_NEAR(polynomial(printed, 450.0), 6532.88, 1e-9);
+}
+
+TEST(PointsToPoly, ShiftedPositionsArePrinted) {
+    const Captured run = PointsFixture().run(
+        "wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450, 633]\npoly_order: 1\nshift_posx: "
+        "1.5\n");
+    ASSERT_GE(run.lines.size(), 3u) << run.text();
+    EXPECT_EQ(run.lines[0], "Shitted posx:");
+    EXPECT_EQ(run.lines[1], "[238.5, 451.5, 634.5]");
+    EXPECT_EQ(run.stop_status, 0);
+}
+
+TEST(PointsToPoly, CountsMustAgree) {
+    const Captured run =
+        PointsFixture().run("wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450]\npoly_order: 1\n");
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             "ERROR: Incoherent size of fit_wavelength and line_pos parameters.", "End."}));
+    EXPECT_EQ(run.stop_status, 1);
+}
+
+// --- Simulated nights ----------------------------------------------------------------------
+
+// A night written by korvane-sim (small detector), its program directory being the night's own
+// directory (which holds _configuration and _calib with the reference spectrum).
+class Night {
+public:
+    Night(const std::string& scenario, int rows, int columns) {
+        const std::string command = std::string(KORVANE_BIN_DIR) + "/korvane-sim " + scenario + " " +
+                                    dir_.path() + " --seed 7 --rows " + std::to_string(rows) + " --columns " +
+                                    std::to_string(columns) + " --targets 2 > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string path() const { return dir_.path() + "/"; }
+    std::string configuration(const std::string& name) const {
+        return dir_.file("_configuration/" + name + ".yaml");
+    }
+
+    // Appends keys to a configuration and returns its path.
+    std::string configure(const std::string& name, const std::string& keys) const {
+        std::ofstream(configuration(name), std::ios::app) << keys;
+        return configuration(name);
+    }
+    void write_observations(const std::string& text) const {
+        std::ofstream(dir_.file("object.yaml")) << text;
+    }
+
+    // Numbers printed by a Python expression over the truth (json loaded as t).
+    std::vector<double> truth(const std::string& expression) const {
+        return korvane_test::python_values("import json\nt = json.load(open('" + dir_.file("truth.json") +
+                                           "'))\nprint(*(" + expression + "))\n");
+    }
+
+    Captured run(const std::string& configuration, std::vector<std::string>* results = nullptr) const {
+        return capture([&] {
+            std::vector<std::string> list = main(configuration, dir_.path());
+            if (results) *results = list;
+        });
+    }
+
+    // RMS over the detector's columns of the difference to the true polynomial, in columns.
+    double column_rms(const std::vector<double>& coefficients) const {
+        const std::vector<double> truth_c = this->truth("t['dispersion']['coefficients']");
+        const double columns = truth("[t['image']['columns']]").at(0);
+        double sum = 0.0;
+        for (int x = 0; x < columns; ++x) {
+            const double step = polynomial(truth_c, x + 0.5) - polynomial(truth_c, x - 0.5);
+            const double d = (polynomial(coefficients, x) - polynomial(truth_c, x)) / step;
+            sum += d * d;
+        }
+        return std::sqrt(sum / columns);
+    }
+
+private:
+    TempDir dir_;
+};
+
+// The line after `label` in the printout.
+std::string line_after(const Captured& run, const std::string& label) {
+    for (std::size_t i = 0; i + 1 < run.lines.size(); ++i)
+        if (run.lines[i] == label) return run.lines[i + 1];
+    ADD_FAILURE() << "no line " << label << " in\n" << run.text();
+    return "";
+}
+
+// Largest relative difference, over the crop band outside the exclusion zones, between the
+// response file and the simulator's response (instrument x atmosphere), both normalised over
+// the normalisation band.
+double response_difference(const Night& night, const std::string& file, double low, double high) {
+    const std::string code =
+        "import json, numpy as np\nfrom astropy.io import fits\n"
+        "t = json.load(open('" +
+        night.path() +
+        "truth.json'))['response']\n"
+        "h = fits.open('" +
+        file +
+        "')[0]\n"
+        "r = h.data.astype(float)\n"
+        "w = h.header['CRVAL1'] + (np.arange(r.size) + 1 - h.header['CRPIX1']) * h.header['CDELT1']\n"
+        "truth = np.interp(w, t['wavelengths'], np.array(t['instrument']) * np.array(t['atmosphere']))\n"
+        "band = (w >= 6620) & (w <= 6640)\n"
+        "ratio = (r / r[band].mean()) / (truth / truth[band].mean())\n"
+        "keep = (w >= " +
+        std::to_string(low) + ") & (w <= " + std::to_string(high) +
+        ")\n"
+        "for a, b in [(5860, 5975), (6520, 6620), (6840, 7040), (7140, 7370), (7570, 7710)]:\n"
+        "    keep &= ~((w >= a) & (w <= b))\n"
+        "print(np.max(np.abs(ratio[keep] - 1)))\n";
+    return korvane_test::python_values(code).at(0);
+}
+
+TEST(CalibrationModes, RawProfileWritesTheProfileAndTheZoneImage) {
+    const Night night("lr-star-a", 200, 800);
+    const std::string file = night.configure("lr-star-a-poly", "calib_mode: -5\n");
+    const Captured run = night.run(file);
+    EXPECT_EQ(run.stop_status, 0) << run.text();
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "End.");
+    EXPECT_NE(run.text().find("Raw profile: " + night.path() + "_vega_raw.fits\n"), std::string::npos)
+        << run.text();
+    EXPECT_TRUE(std::filesystem::exists(night.path() + "_vega_raw.fits"));
+    EXPECT_TRUE(std::filesystem::exists(night.path() + "_check_bin.fits"));
+    const auto [raw, header] = korvane_util::load_spec_fits(night.path() + "_vega_raw.fits");
+    EXPECT_EQ(raw.size(), 800u);
+}
+
+TEST(CalibrationModes, LampLinesGiveTheDispersion) {
+    const Night night("hr-lamp", 240, 900);
+    // The lamp series stands in for the target images.
+    night.write_observations(
+        "\"Neon\": [\"Neon\", \"neon-\", 2, \"none\", 0, \"flat-\", 5, \"dark-\", 5, \"offset-\", 5, "
+        "\"none\"]\n");
+    std::ifstream in(night.configuration("hr-lamp-lines"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.replace(text.find("calib_mode: 0"), 13, "calib_mode: -3");
+    std::ofstream(night.configuration("hr-lamp-lines")) << text;
+    const Captured run = night.run(night.configuration("hr-lamp-lines"));
+    EXPECT_EQ(run.stop_status, 0) << run.text();
+    const std::string coefficients = line_after(run, "Calibration coefficients:");
+    ASSERT_FALSE(coefficients.empty());
+    const double rms = night.column_rms(coefficients_of(coefficients));
+    std::printf("mode -2: polynomial vs truth, RMS %.4f columns\n", rms);
+    EXPECT_LT(rms, 0.05) << run.text();
+}
+
+TEST(CalibrationModes, MarkedStarLinesGiveTheDispersion) {
+    const Night night("lr-star-a", 300, 1000);
+    const Captured run = night.run(night.configuration("lr-star-a-m1"));
+    EXPECT_EQ(run.stop_status, 0) << run.text();
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[run.lines.size() - 2], "End.");
+    EXPECT_EQ(run.lines.back(), std::string(26, '-'));
+    const std::string coefficients = line_after(run, "Calibration coefficients:");
+    ASSERT_FALSE(coefficients.empty());
+    const double rms = night.column_rms(coefficients_of(coefficients));
+    std::printf("mode -1: polynomial vs truth, RMS %.4f columns\n", rms);
+    EXPECT_LT(rms, 1.0) << run.text();
+}
+
+TEST(CalibrationModes, HotStarReturnsTheResultsAndTheResponse) {
+    const Night night("lr-star-a", 300, 1000);
+    night.write_observations(
+        "\"Vega\": [\"Vega\", \"vega-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, \"offset-\", 5, "
+        "\"none\"]\n");
+    std::vector<std::string> results;
+    const Captured run = night.run(night.configuration("lr-star-a-m7"), &results);
+    EXPECT_EQ(run.stop_status, std::nullopt) << run.text();
+    EXPECT_EQ(run.text().find("End of the processing."), std::string::npos);
+    ASSERT_EQ(results.size(), 4u) << run.text();
+    EXPECT_EQ(results[0], "results");
+    const std::vector<double> coefficients = coefficients_of(results[1]);
+    const double rms = night.column_rms(coefficients);
+    std::printf("mode -7: polynomial vs truth, RMS %.4f columns; fit RMS %s A\n", rms, results[2].c_str());
+    EXPECT_LT(rms, 1.0) << run.text();
+    EXPECT_EQ(results[3], night.path() + "_rep_20240801_vega.fits");
+    const double difference = response_difference(night, results[3], 3900, 7200);
+    std::printf("mode -7: response vs truth, largest difference %.2f %%\n", 100 * difference);
+    EXPECT_LT(difference, 0.05);
+}
+
+TEST(CalibrationModes, CoolStarAgainstItsReference) {
+    const Night night("lr-star-g", 300, 1000);
+    night.write_observations(
+        "\"HD 217014\": [\"HD 217014\", \"hd217014-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, "
+        "\"offset-\", 5, \"none\"]\n");
+    const Captured run = night.run(night.configuration("lr-star-g"));
+    EXPECT_EQ(run.stop_status, 0) << run.text();
+    EXPECT_TRUE(std::filesystem::exists(night.path() + "_hd217014_raw.fits"));
+    const std::string coefficients = line_after(run, "Calibration coefficients:");
+    ASSERT_FALSE(coefficients.empty());
+    const double rms = night.column_rms(coefficients_of(coefficients));
+    std::printf("mode -6: polynomial vs truth, RMS %.4f columns\n", rms);
+    EXPECT_LT(rms, 2.5) << run.text();
+    const std::string response = line_after(run, "Response file:");
+    EXPECT_EQ(response, night.path() + "_rep_20240801_hd217014.fits");
+    const double difference = response_difference(night, response, 3900, 7200);
+    std::printf("mode -6: response vs truth, largest difference %.2f %%\n", 100 * difference);
+    EXPECT_LT(difference, 0.10);
+}
+
+}  // namespace
+}  // namespace korvane
