@@ -310,7 +310,7 @@ TEST(Sequences, FailureStopsTheSequence) {
 TEST(Sequences, EndAloneAndNoCommand) {
     CommandFixture fixture;
     EXPECT_EQ(fixture.run("_end: 1\n").lines, std::vector<std::string>{"End."});
-    const Captured none = fixture.run("calib_mode: 1\n");
+    const Captured none = fixture.run("site: OHP\n");
     EXPECT_TRUE(none.lines.empty());
     EXPECT_EQ(none.stop_status, std::nullopt);
 }
