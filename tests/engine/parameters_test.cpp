@@ -545,11 +545,14 @@ TEST(RunParameters, ExcludeZonesFlowAndBlockFormsGiveTheSameBands) {
     EXPECT_EQ(read(1, poly + "exclude_zones: [(5975, 5860), 6620, 6520.0]").parameters.exclude_zones, bands);
 }
 
+// Mode -4 reads no image key: the faulty sky and bin_size are never looked at, and the run ends
+// with its fitted polynomial (status 0).
 TEST(RunParameters, PointsModeSkipsTheImageKeys) {
     const Outcome outcome = read(-4, lamp_lines + "sky: top\nbin_size: wide");
-    expect_passes(outcome);
-    EXPECT_EQ(outcome.parameters.polynomial_degree, 2);
-    EXPECT_EQ(outcome.parameters.line_pos, (std::vector<double>{237, 450}));
+    EXPECT_EQ(outcome.run.stop_status, 0) << outcome.run.text();
+    ASSERT_GE(outcome.run.lines.size(), 2u);
+    EXPECT_EQ(outcome.run.lines[1], "Polynomial fit");
+    EXPECT_EQ(outcome.run.lines.back(), "End.");
 }
 
 TEST(RunParameters, NamedProfilesMustExistBeforeTheCrossChecks) {
