@@ -1,6 +1,7 @@
 #include "engine/commands.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -120,6 +121,60 @@ void run_compute_smile(const Call& c) {
         a.number(0), a.number(1), a.number(2), a.number(3), a.number(4), a.number(5));
     print_line("Smile radius = " + natural(circle.radius) + " (centre: x = " + natural(circle.centre_column) +
                ", y = " + natural(circle.centre_row) + ")");
+}
+
+// Runners of the commands shaped (in, number, out) and (in, number, number, out).
+using OneNumber = void (*)(const std::string&, const std::string&, double, const std::string&,
+                           const std::string&);
+using TwoNumbers = void (*)(const std::string&, const std::string&, double, double, const std::string&,
+                            const std::string&);
+
+template <OneNumber operation>
+void run_one_number(const Call& c) {
+    const Arguments& a = c.arguments;
+    operation(c.path, a.name(0), a.number(1), a.name(2), c.extension);
+}
+
+template <TwoNumbers operation>
+void run_two_numbers(const Call& c) {
+    const Arguments& a = c.arguments;
+    operation(c.path, a.name(0), a.number(1), a.number(2), a.name(3), c.extension);
+}
+
+void run_div(const Call& c) {
+    const Arguments& a = c.arguments;
+    korvane_util::pro_div(c.path, a.name(0), a.name(1), a.name(2), c.extension);
+}
+void run_blur(const Call& c) {
+    const Arguments& a = c.arguments;
+    korvane_util::pro_blur(c.path, a.name(0), a.integer(1), a.name(2), c.extension);
+}
+void run_fit(const Call& c) {
+    const Arguments& a = c.arguments;
+    korvane_util::pro_fit(c.path, a.name(0), a.number(1), a.number(2), a.number(3), a.number(4), a.name(5),
+                          c.extension);
+}
+void run_fit2(const Call& c) {
+    const Arguments& a = c.arguments;
+    korvane_util::pro_fit2(c.path, a.name(0), a.number(1), a.number(2), a.number(3), a.number(4), a.number(5),
+                           a.name(6), c.extension);
+}
+void run_fit3(const Call& c) {
+    const Arguments& a = c.arguments;
+    korvane_util::pro_fit3(c.path, a.name(0), a.number(1), a.number(2), a.number(3), a.number(4), a.number(5),
+                           a.number(6), a.name(7), c.extension);
+}
+
+// Mean signal, noise and ratio over the band; a band outside the profile ends the run with
+// status 1, inside a sequence too.
+void run_snr(const Call& c) {
+    const Arguments& a = c.arguments;
+    const korvane_util::SignalToNoise snr =
+        korvane_util::pro_snr(c.path, a.name(0), a.number(1), a.number(2), c.extension);
+    if (!snr.valid) stop(1, "ERROR: Enable to compute statistic (check wavelength values).");
+    print_line("Mean signal : " + fixed(snr.signal, 4));
+    print_line("Noise : " + fixed(snr.noise, 5));
+    print_line("Signal to Noise Ratio : " + fixed(std::nearbyint(snr.ratio), 0));
 }
 
 // The commands in the order they are looked for. A row whose toolkit operation is not part of
@@ -277,7 +332,7 @@ const std::vector<Command>& commands() {
          "Spectral shift (wavelength)...",
          "{0} -> {2}",
          OneShot,
-         nullptr},
+         run_one_number<pro_shift_wave>},
         {"_pro_shift_vel",
          "_pro_shift_vel",
          "",
@@ -285,7 +340,7 @@ const std::vector<Command>& commands() {
          "Spectral shift (km/s)...",
          "{0} -> {2}",
          OneShot,
-         nullptr},
+         run_one_number<pro_shift_vel>},
         {"_pro_gauss",
          "_pro_gauss",
          "",
@@ -293,7 +348,7 @@ const std::vector<Command>& commands() {
          "Gaussian filtering...",
          "{0} -> {2}",
          Chainable,
-         nullptr},
+         run_one_number<pro_gauss>},
         {"_pro_sample",
          "_pro_sample",
          "",
@@ -301,7 +356,7 @@ const std::vector<Command>& commands() {
          "Resampling...",
          "{0} -> {2}",
          Chainable,
-         nullptr},
+         run_one_number<pro_sample>},
         {"_pro_offset",
          "_pro_offset",
          "",
@@ -309,7 +364,7 @@ const std::vector<Command>& commands() {
          "Offset...",
          "{0} -> {2}",
          Chainable,
-         nullptr},
+         run_one_number<pro_offset>},
         {"_pro_div2",
          "_pro_div2",
          "",
@@ -317,15 +372,22 @@ const std::vector<Command>& commands() {
          "Profile divison...",
          "{0} / {1} -> {2}",
          Chainable,
-         nullptr},
-        {"_pro_clean", "_pro_clean", "", clean, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_clean2", "_pro_clean2", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_clean3", "_pro_clean3", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_clean4", "_pro_clean4", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_clean5", "_pro_clean5", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_clean6", "_pro_clean6", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_clean7", "_pro_clean7", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_blur", "_pro_blur", "", blur, "Blur filtering...", "{0} -> {2}", Chainable, nullptr},
+         run_div},
+        {"_pro_clean", "_pro_clean", "", clean, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_clean2", "_pro_clean2", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_clean3", "_pro_clean3", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_clean4", "_pro_clean4", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_clean5", "_pro_clean5", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_clean6", "_pro_clean6", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_clean7", "_pro_clean7", "", clean_n, "Clean profile...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_clean>},
+        {"_pro_blur", "_pro_blur", "", blur, "Blur filtering...", "{0} -> {2}", Chainable, run_blur},
         {"_pro_div",
          "_pro_div",
          "",
@@ -333,12 +395,14 @@ const std::vector<Command>& commands() {
          "Profile divison...",
          "{0} / {1} -> {2}",
          Chainable,
-         nullptr},
-        {"_pro_blur2", "_pro_blur2", "", blur, "Blur filtering...", "{0} -> {2}", Chainable, nullptr},
+         run_div},
+        {"_pro_blur2", "_pro_blur2", "", blur, "Blur filtering...", "{0} -> {2}", Chainable, run_blur},
         {"_pro_blur3", "_pro_blur2", "_pro_blur2", blur, "Blur filtering...", "{0} -> {2}", Chainable,
-         nullptr},
-        {"_pro_norm", "_pro_norm", "", norm, "Normalize...", "{0} -> {3}", Chainable, nullptr},
-        {"_pro_norm2", "_pro_norm", "_pro_norm", norm, "Normalize...", "{0} -> {3}", Chainable, nullptr},
+         run_blur},
+        {"_pro_norm", "_pro_norm", "", norm, "Normalize...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_norm>},
+        {"_pro_norm2", "_pro_norm", "_pro_norm", norm, "Normalize...", "{0} -> {3}", Chainable,
+         run_two_numbers<pro_norm>},
         {"_img_smile",
          "_img_smile",
          "",
@@ -346,7 +410,7 @@ const std::vector<Command>& commands() {
          "Smile...",
          "{0} -> {3}",
          Chainable,
-         nullptr},
+         run_two_numbers<img_smile>},
         {"_pro_fit",
          "_pro_fit",
          "",
@@ -354,7 +418,7 @@ const std::vector<Command>& commands() {
          "Fit profile...",
          "{0} -> {5}",
          Chainable,
-         nullptr},
+         run_fit},
         {"_pro_fit2",
          "_pro_fit2",
          "",
@@ -362,7 +426,7 @@ const std::vector<Command>& commands() {
          "Fit profile...",
          "{0} -> {6}",
          Chainable,
-         nullptr},
+         run_fit2},
         {"_pro_fit3",
          "_pro_fit3",
          "",
@@ -370,7 +434,7 @@ const std::vector<Command>& commands() {
          "Fit profile...",
          "{0} -> {7}",
          Chainable,
-         nullptr},
+         run_fit3},
         {"_pro_telluric2",
          "_pro_telluric2",
          "_pro_telluric3",
@@ -394,7 +458,7 @@ const std::vector<Command>& commands() {
          "Noise calculation...",
          "",
          Chainable,
-         nullptr},
+         run_snr},
         {"_pro_conv_melchiors",
          "_pro_conv_melchiors",
          "",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "toolkit/fits_header.h"
+#include "toolkit/profile_operations.h"
 
 namespace korvane_util {
 
@@ -70,6 +71,30 @@ void pro_blur(const std::string& path, const std::string& in, int window, const 
               const std::string& extension);
 void pro_offset(const std::string& path, const std::string& in, double offset, const std::string& out,
                 const std::string& extension);
+// in1 / in2, in2 interpolated on in1's wavelengths (math_spec flag 3): the first run of samples
+// inside in2's range, with in1's header (NAXIS1 and CRVAL1 updated).
+void pro_div(const std::string& path, const std::string& in1, const std::string& in2, const std::string& out,
+             const std::string& extension);
+// The zone between the samples nearest w1 and w2 replaced by the straight line of clean_zone
+// (w1 and w2 swapped when w1 > w2). Stops when w1 is below sample 3 or w2 above sample N - 4.
+void pro_clean(const std::string& path, const std::string& in, double w1, double w2, const std::string& out,
+               const std::string& extension);
+// spec_norm: division by the mean over the samples nearest w1 to nearest w2 - 1.
+void pro_norm(const std::string& path, const std::string& in, double w1, double w2, const std::string& out,
+              const std::string& extension);
+// Continuum: the least-squares polynomial (degree 2 through four wavelengths, 3 through five or
+// six) through the means of the five samples centred on each wavelength's nearest sample, the
+// centre kept two samples away from either end; written evaluated at every input wavelength.
+// Stops when a wavelength lies outside the profile or the profile has fewer than 7 samples.
+void pro_fit(const std::string& path, const std::string& in, double w1, double w2, double w3, double w4,
+             const std::string& out, const std::string& extension);
+void pro_fit2(const std::string& path, const std::string& in, double w1, double w2, double w3, double w4,
+              double w5, const std::string& out, const std::string& extension);
+void pro_fit3(const std::string& path, const std::string& in, double w1, double w2, double w3, double w4,
+              double w5, double w6, const std::string& out, const std::string& extension);
+// compute_SNR over [w1, w2) of the file's profile; writes nothing.
+SignalToNoise pro_snr(const std::string& path, const std::string& in, double w1, double w2,
+                      const std::string& extension);
 
 // A spectrum of the MELCHIORS library (primary header with EXTEND, OBJECT, BJD, BVCOR; a table
 // with "wave", "flux_irc", "flux_tac") resampled at 0.05 A into a profile with a header built

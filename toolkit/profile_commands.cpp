@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "toolkit/console.h"
 #include "toolkit/dispersion.h"
@@ -7,8 +8,11 @@
 #include "toolkit/fits_files.h"
 #include "toolkit/number_text.h"
 #include "toolkit/numeric/filters.h"
+#include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
 #include "toolkit/numeric/savgol.h"
+#include "toolkit/numeric/statistics.h"
+#include "toolkit/profile_operations.h"
 
 namespace korvane_util {
 
@@ -18,6 +22,13 @@ constexpr double kSmallestDivisor = 5e-05;
 constexpr int kBlurOrder = 3;
 
 constexpr int kShiftAngstroms = 0, kShiftVelocity = 1;
+constexpr int kDivide = 3;  // math_spec flag
+// pro_clean's zone must leave three samples on either side for the anchors.
+constexpr std::size_t kCleanMargin = 3;
+// Continuum points: means of 5 samples; a nearest sample within 3 of an end moves 2 inwards.
+constexpr std::size_t kFitHalfWindow = 2;
+constexpr std::size_t kFitEdge = 3;
+constexpr std::size_t kFitMinimumSamples = 7;
 
 struct LoadedProfile {
     std::vector<double> values;
@@ -27,6 +38,30 @@ struct LoadedProfile {
 LoadedProfile load(const std::string& file) {
     auto [values, header] = load_spec_fits(file);
     return {std::move(values), std::move(header)};
+}
+
+// The continuum polynomial of `degree` through the means around `wavelengths`, over the profile.
+void fit_continuum(const std::string& path, const std::string& in, std::initializer_list<double> wavelengths,
+                   int degree, const std::string& out, const std::string& extension) {
+    const LoadedProfile p = load(path + in + extension);
+    const std::vector<double> axis = get_wavelength(p.header);
+    const std::size_t n = p.values.size();
+    if (n < kFitMinimumSamples)
+        stop(1, "ERROR: Profile " + in + " has " + std::to_string(n) + " samples; a continuum fit needs " +
+                    std::to_string(kFitMinimumSamples) + " or more.");
+    std::vector<double> means;
+    for (const double w : wavelengths) {
+        if (w < axis.front() || w > axis.back()) stop(1, "ERROR: Wavelength out of spectral range.");
+        std::size_t i = nearest_index(axis, w);
+        if (i < kFitEdge)
+            i += kFitHalfWindow;
+        else if (i > n - 1 - kFitEdge)
+            i -= kFitHalfWindow;
+        means.push_back(
+            mean(std::span<const double>(p.values).subspan(i - kFitHalfWindow, 2 * kFitHalfWindow + 1)));
+    }
+    const std::vector<double> x(wavelengths);
+    save_spec_fits(path + out + extension, polyval(polyfit(x, means, degree), axis), p.header);
 }
 
 }  // namespace
@@ -114,6 +149,53 @@ void pro_offset(const std::string& path, const std::string& in, double offset, c
     LoadedProfile p = load(path + in + extension);
     for (double& v : p.values) v += offset;
     save_spec_fits(path + out + extension, p.values, p.header);
+}
+
+void pro_div(const std::string& path, const std::string& in1, const std::string& in2, const std::string& out,
+             const std::string& extension) {
+    LoadedProfile a = load(path + in1 + extension);
+    const LoadedProfile b = load(path + in2 + extension);
+    const SpectrumProfile ratio = math_spec(a.values, a.header, b.values, b.header, kDivide);
+    save_spec_fits(path + out + extension, ratio.values, a.header);
+}
+
+void pro_clean(const std::string& path, const std::string& in, double w1, double w2, const std::string& out,
+               const std::string& extension) {
+    LoadedProfile p = load(path + in + extension);
+    const std::vector<double> axis = get_wavelength(p.header);
+    if (w1 > w2) std::swap(w1, w2);
+    if (axis.size() <= 2 * kCleanMargin || w1 < axis[kCleanMargin] ||
+        w2 > axis[axis.size() - 1 - kCleanMargin])
+        stop(1, "ERROR: In pro_clean, wavelength out of range.");
+    clean_zone(p.values, axis, nearest_index(axis, w1), nearest_index(axis, w2));
+    save_spec_fits(path + out + extension, p.values, p.header);
+}
+
+void pro_norm(const std::string& path, const std::string& in, double w1, double w2, const std::string& out,
+              const std::string& extension) {
+    const LoadedProfile p = load(profile_file_or_fit(path, in, extension));
+    save_spec_fits(path + out + extension, spec_norm(p.values, get_wavelength(p.header), w1, w2), p.header);
+}
+
+void pro_fit(const std::string& path, const std::string& in, double w1, double w2, double w3, double w4,
+             const std::string& out, const std::string& extension) {
+    fit_continuum(path, in, {w1, w2, w3, w4}, 2, out, extension);
+}
+
+void pro_fit2(const std::string& path, const std::string& in, double w1, double w2, double w3, double w4,
+              double w5, const std::string& out, const std::string& extension) {
+    fit_continuum(path, in, {w1, w2, w3, w4, w5}, 3, out, extension);
+}
+
+void pro_fit3(const std::string& path, const std::string& in, double w1, double w2, double w3, double w4,
+              double w5, double w6, const std::string& out, const std::string& extension) {
+    fit_continuum(path, in, {w1, w2, w3, w4, w5, w6}, 3, out, extension);
+}
+
+SignalToNoise pro_snr(const std::string& path, const std::string& in, double w1, double w2,
+                      const std::string& extension) {
+    const LoadedProfile p = load(path + in + extension);
+    return compute_SNR(p.values, get_wavelength(p.header), w1, w2);
 }
 
 }  // namespace korvane_util

@@ -240,8 +240,9 @@ SignalToNoise compute_SNR(std::span<const double> values, std::span<const double
     const std::vector<double> line = polyval(polyfit(x, y, 1), x);
     std::vector<double> residuals(y.size());
     for (std::size_t i = 0; i < y.size(); ++i) residuals[i] = y[i] - line[i];
+    const double signal = mean(line);
     const double noise = standard_deviation(residuals);
-    return {noise == 0.0 ? 0.0 : mean(line) / noise, true};
+    return {noise == 0.0 ? 0.0 : signal / noise, true, signal, noise};
 }
 
 }  // namespace korvane_util

@@ -88,11 +88,13 @@ Image expand_profile(std::span<const double> values, std::size_t height, double 
 struct SignalToNoise {
     double ratio = 0.0;
     bool valid = false;
+    double signal = 0.0;  // mean of the fitted line
+    double noise = 0.0;   // standard deviation of the residuals
 };
 
 // Mean of the straight line fitted to the samples of [w1, w2) divided by the standard deviation
-// of the residuals (0 when that is 0). Not valid when the band is not inside the wavelengths or
-// holds fewer than two samples.
+// of the residuals (0 when that is 0). Not valid, all zeros, when the band is not inside the
+// wavelengths or holds fewer than two samples.
 SignalToNoise compute_SNR(std::span<const double> values, std::span<const double> wavelengths, double w1,
                           double w2);
 

@@ -19,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/profile_operations.h"
 
 namespace korvane {
 namespace {
@@ -199,6 +200,91 @@ INSTANTIATE_TEST_SUITE_P(
                         ku::img_add_item(p, "img_a", "FOCUS", std::int64_t{1234}, "expected", ext);
                     },
                     "FOCUS"},
+        CommandCase{"ProShiftWaveFromText",
+                    "_pro_shift_wave: [pro_a, '1.5', p_s]",
+                    {"Spectral shift (wavelength)...", "pro_a -> p_s"},
+                    "p_s",
+                    [](const std::string& p) { ku::pro_shift_wave(p, "pro_a", 1.5, "expected", ext); }},
+        CommandCase{"ProShiftVel",
+                    "_pro_shift_vel: [pro_a, -20, p_s]",
+                    {"Spectral shift (km/s)...", "pro_a -> p_s"},
+                    "p_s",
+                    [](const std::string& p) { ku::pro_shift_vel(p, "pro_a", -20.0, "expected", ext); }},
+        CommandCase{"ProGauss",
+                    "_pro_gauss: [pro_a, 1.5, p_g]",
+                    {"Gaussian filtering...", "pro_a -> p_g"},
+                    "p_g",
+                    [](const std::string& p) { ku::pro_gauss(p, "pro_a", 1.5, "expected", ext); }},
+        CommandCase{"ProSample",
+                    "_pro_sample: [pro_a, 0.25, p_r]",
+                    {"Resampling...", "6500.0", "6599.5", "0.5", "0.25", "200", "200", "398", "pro_a -> p_r"},
+                    "p_r",
+                    [](const std::string& p) { ku::pro_sample(p, "pro_a", 0.25, "expected", ext); }},
+        CommandCase{"ProOffset",
+                    "_pro_offset: [pro_a, 3, p_o]",
+                    {"Offset...", "pro_a -> p_o"},
+                    "p_o",
+                    [](const std::string& p) { ku::pro_offset(p, "pro_a", 3.0, "expected", ext); }},
+        CommandCase{"ProDiv2IsTheWavelengthMatchedDivision",
+                    "_pro_div2: [pro_a, pro_a, p_d]",
+                    {"Profile divison...", "pro_a / pro_a -> p_d"},
+                    "p_d",
+                    [](const std::string& p) { ku::pro_div(p, "pro_a", "pro_a", "expected", ext); }},
+        CommandCase{"ProDiv",
+                    "_pro_div: [pro_a, pro_a, p_d]",
+                    {"Profile divison...", "pro_a / pro_a -> p_d"},
+                    "p_d",
+                    [](const std::string& p) { ku::pro_div(p, "pro_a", "pro_a", "expected", ext); }},
+        CommandCase{"ProClean",
+                    "_pro_clean: [pro_a, 6560, 6540.2, p_c]",
+                    {"Clean profile...", "pro_a -> p_c"},
+                    "p_c",
+                    [](const std::string& p) { ku::pro_clean(p, "pro_a", 6560.0, 6540.2, "expected", ext); }},
+        CommandCase{"ProClean7",
+                    "_pro_clean7: [pro_a, 6510, 6520, p_c]",
+                    {"Clean profile...", "pro_a -> p_c"},
+                    "p_c",
+                    [](const std::string& p) { ku::pro_clean(p, "pro_a", 6510.0, 6520.0, "expected", ext); }},
+        CommandCase{"ProBlur3",
+                    "_pro_blur3: [pro_a, 8, p_b]",
+                    {"Blur filtering...", "pro_a -> p_b"},
+                    "p_b",
+                    [](const std::string& p) { ku::pro_blur(p, "pro_a", 8, "expected", ext); }},
+        CommandCase{"ProNorm",
+                    "_pro_norm: [pro_a, 6550, 6560, p_n]",
+                    {"Normalize...", "pro_a -> p_n"},
+                    "p_n",
+                    [](const std::string& p) { ku::pro_norm(p, "pro_a", 6550.0, 6560.0, "expected", ext); }},
+        CommandCase{"ProNorm2",
+                    "_pro_norm2: [pro_a, 6520, 6530.5, p_n]",
+                    {"Normalize...", "pro_a -> p_n"},
+                    "p_n",
+                    [](const std::string& p) { ku::pro_norm(p, "pro_a", 6520.0, 6530.5, "expected", ext); }},
+        CommandCase{"ImgSmile",
+                    "_img_smile: [img_a, 6, 500, i_c]",
+                    {"Smile...", "img_a -> i_c"},
+                    "i_c",
+                    [](const std::string& p) { ku::img_smile(p, "img_a", 6.0, 500.0, "expected", ext); }},
+        CommandCase{
+            "ProFit",
+            "_pro_fit: [pro_a, 6500.5, 6530, 6560, 6599, p_f]",
+            {"Fit profile...", "pro_a -> p_f"},
+            "p_f",
+            [](const std::string& p) { ku::pro_fit(p, "pro_a", 6500.5, 6530, 6560, 6599, "expected", ext); }},
+        CommandCase{"ProFit2",
+                    "_pro_fit2: [pro_a, 6505, 6525, 6545, 6565, 6585, p_f]",
+                    {"Fit profile...", "pro_a -> p_f"},
+                    "p_f",
+                    [](const std::string& p) {
+                        ku::pro_fit2(p, "pro_a", 6505, 6525, 6545, 6565, 6585, "expected", ext);
+                    }},
+        CommandCase{"ProFit3",
+                    "_pro_fit3: [pro_a, 6505, 6520, 6540, 6560, 6580, 6595, p_f]",
+                    {"Fit profile...", "pro_a -> p_f"},
+                    "p_f",
+                    [](const std::string& p) {
+                        ku::pro_fit3(p, "pro_a", 6505, 6520, 6540, 6560, 6580, 6595, "expected", ext);
+                    }},
         CommandCase{"ImgComputeSmile",
                     "_img_compute_smile: [10, 0, 0, 100, 10, 200]",
                     {"Compute smile...", "Smile radius = 505 (centre: x = 505, y = 100)"},
@@ -263,12 +349,47 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"MelchiorsFlag", "_pro_conv_melchiors: [a, b, yes]",
                   "ERROR: telluric value is not a number."},
         CheckCase{"SmileLastPoint", "_img_compute_smile: [1, 2, 3, 4, 5, y]", "ERROR: y3 is not a number."},
-        CheckCase{"OperationMissingFromTheBuild", "_pro_norm: [pro_a, 6550, 6560, p_n]",
-                  "ERROR: _pro_norm is not available in this build of the program."},
+        CheckCase{"OperationMissingFromTheBuild", "_pro_telluric: [t, pro_a, p_t]",
+                  "ERROR: _pro_telluric is not available in this build of the program."},
         CheckCase{
             "FileNameNotText", "_img_add: [img_a, 5, out]",
             "CONFIGURATION ERROR: argument 2 of _img_add is not a text (a file name or a header key)."}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(Snr, PrintsSignalNoiseAndRoundedRatio) {
+    CommandFixture fixture;
+    const Captured run = fixture.run("_pro_snr: [pro_a, 6560, 6520]\n");
+    const ku::SignalToNoise snr = ku::pro_snr(fixture.path(), "pro_a", 6520.0, 6560.0, ext);
+    char signal[64], noise[64], ratio[64];
+    std::snprintf(signal, sizeof signal, "Mean signal : %.4f", snr.signal);
+    std::snprintf(noise, sizeof noise, "Noise : %.5f", snr.noise);
+    std::snprintf(ratio, sizeof ratio, "Signal to Noise Ratio : %.0f", std::nearbyint(snr.ratio));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"Noise calculation...", signal, noise, ratio, "End."}));
+    EXPECT_EQ(run.stop_status, 0);
+    EXPECT_GT(snr.noise, 1.0);  // the sine of the fixture is the noise
+}
+
+TEST(Snr, BandOutsideTheProfileStopsEvenInASequence) {
+    CommandFixture fixture;
+    const Captured run = fixture.run("_begin: 1\n_pro_snr: [pro_a, 6400, 6450]\n");
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             "Noise calculation...",
+                             "ERROR: Enable to compute statistic (check wavelength values).", "End."}));
+    EXPECT_EQ(run.stop_status, 1);
+}
+
+TEST(Sequences, CleaningRunsBeforeNormalisationWhateverTheFileOrder) {
+    CommandFixture fixture;
+    // The normalisation reads the cleaned file: written first, it would find no input.
+    const Captured run = fixture.run(
+        "_begin: 1\n_pro_norm: [p_c, 6550, 6560, p_n]\n_pro_clean: [pro_a, 6530, 6540, p_c]\n_end: 1\n");
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"Clean profile...", "pro_a -> p_c", "Normalize...",
+                                                   "p_c -> p_n", "End."}));
+    EXPECT_EQ(run.stop_status, 0);
+    ku::pro_clean(fixture.path(), "pro_a", 6530.0, 6540.0, "c", ext);
+    ku::pro_norm(fixture.path(), "c", 6550.0, 6560.0, "expected", ext);
+    expect_same_file(fixture.path() + "p_n", fixture.path() + "expected", nullptr, false);
+}
 
 constexpr const char* smile_points = "_img_compute_smile: [10, 0, 0, 100, 10, 200]\n";
 const std::string smile_line = "Smile radius = 505 (centre: x = 505, y = 100)";
