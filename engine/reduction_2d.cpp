@@ -1,5 +1,7 @@
 #include "engine/reduction_2d.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,10 +65,64 @@ Image sum_of(const korvane_util::Stack<T>& stack) {
     return sum;
 }
 
+// Images first .. first + count - 1 of a stack copied into a stack of their own.
+template <class T>
+korvane_util::Stack<T> images_of(const korvane_util::Stack<T>& stack, std::size_t first, std::size_t count) {
+    korvane_util::Stack<T> group(stack.rows(), stack.columns(), count);
+    for (std::size_t j = 0; j < count; ++j) {
+        std::copy_n(stack.image(first + j), stack.plane_size(), group.image(j));
+        group.header(j) = stack.header(first + j);
+    }
+    return group;
+}
+
+// How many images a working copy holds: one per thread, so that a copy never costs a whole stack.
+std::size_t group_size() { return static_cast<std::size_t>(std::max(1, omp_get_max_threads())); }
+
+// The measurement of every image of the stack, made on copies of a few images at a time; the
+// measurement of each image depends on that image only.
+template <class Measure>
+std::vector<int> in_groups(const ImageStack& stack, Measure measure) {
+    std::vector<int> all;
+    for (std::size_t first = 0; first < stack.count(); first += group_size()) {
+        ImageStack group = images_of(stack, first, std::min(group_size(), stack.count() - first));
+        const std::vector<int> part = measure(group);
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// The tilt correction of each image, without the stack correction's closing blank line.
+void correct_tilt_each(ImageStack& group, double tilt) {
+    korvane_util::Plane<std::int64_t> plane(group.rows(), group.columns());
+    for (std::size_t k = 0; k < group.count(); ++k) {
+        std::copy_n(group.image(k), group.plane_size(), plane.data());
+        korvane_util::correct_tilt_one(plane, tilt);
+        std::copy_n(plane.data(), group.plane_size(), group.image(k));
+    }
+}
+
 std::vector<double> recentring_shifts(std::span<const double> rows) {
     std::vector<double> shifts(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) shifts[k] = rows[0] - rows[k];
     return shifts;
+}
+
+// Sum of the images each shifted vertically by its own amount, a few images at a time; the
+// images are added in index order, as one sum over the shifted stack adds them.
+template <class T>
+Image recentred_sum(const korvane_util::Stack<T>& stack, std::span<const double> shifts) {
+    Image sum(stack.rows(), stack.columns(), 0.0);
+    for (std::size_t first = 0; first < stack.count(); first += group_size()) {
+        const std::size_t count = std::min(group_size(), stack.count() - first);
+        const korvane_util::Stack<T> shifted = korvane_util::vertical_shift(
+            images_of(stack, first, count), shifts.subspan(first, count), "linear");
+        for (std::size_t k = 0; k < count; ++k) {
+            const T* plane = shifted.image(k);
+            for (std::size_t i = 0; i < sum.size(); ++i) sum.data()[i] += static_cast<double>(plane[i]);
+        }
+    }
+    return sum;
 }
 
 void require_zones(const Sequence& s) {
@@ -76,9 +132,9 @@ void require_zones(const Sequence& s) {
 
 ImageStack prepare_lamp(Sequence& s) {
     const ObservationEntry& entry = s.target.entry;
-    ImageStack lamp = korvane_util::preprocessing_calib(s.context.working_path, entry.lamp_base, entry.lamp_count,
-                                                       "_dark", "_offset", "_flat", s.target.dark_used,
-                                                       s.target.offset_used, s.target.flat_used, s.context.extension);
+    ImageStack lamp = korvane_util::preprocessing_calib(
+        s.context.working_path, entry.lamp_base, entry.lamp_count, "_dark", "_offset", "_flat",
+        s.target.dark_used, s.target.offset_used, s.target.flat_used, s.context.extension);
     if (s.check()) {
         write_check_image(s.context, "_step3", plane_of(lamp, 0), lamp.header(0));
         announce_check("_step3");
@@ -92,11 +148,13 @@ void early_filtering(Sequence& s, ImageStack& lamp) {
     if (is_lamp_mode(s.mode())) {
         if (p.wide_source == 0) {
             require_zones(s);
-            korvane_util::call_img_median_filtering2(lamp, kernel, s.posy0() - s.zone(0), s.posy0() + s.zone(3));
+            korvane_util::call_img_median_filtering2(lamp, kernel, s.posy0() - s.zone(0),
+                                                     s.posy0() + s.zone(3));
         }
         korvane_util::img_gaussian_filtering(lamp, p.sigma_gauss);
     } else if (s.mode() == -2) {
-        korvane_util::call_img_median_filtering2(s.target.stack, kernel, s.posy0() - s.bin(), s.posy0() + s.bin());
+        korvane_util::call_img_median_filtering2(s.target.stack, kernel, s.posy0() - s.bin(),
+                                                 s.posy0() + s.bin());
         korvane_util::img_gaussian_filtering(s.target.stack, p.sigma_gauss);
     }
     if (s.check()) {
@@ -111,21 +169,23 @@ void find_trace_rows(Sequence& s) {
     print_line("Geometric correction...");
     std::vector<int> rows;
     if (p.trace_row_computed) {
-        ImageStack copy = s.target.stack;
-        if (s.target.tilt_angle != 0.0) korvane_util::correct_tilt(copy, s.target.tilt_angle);
+        const double tilt = s.target.tilt_angle;
+        if (tilt != 0.0) print_line("");
         print_line("Find trace vertical coordinate...");
         const int x1 = static_cast<int>(p.xlimit->first), x2 = static_cast<int>(p.xlimit->second);
         const double half = static_cast<double>(s.bin()) / 2.0;
-        if (p.trace_search_centre) {
-            const double centre = static_cast<double>(*p.trace_search_centre);
-            rows = korvane_util::find_posy2(copy, x1, x2, static_cast<int>(centre - half - 1.0),
-                                            static_cast<int>(centre + half + 1.0));
-        } else if (p.posy_exclude) {
-            rows = korvane_util::find_posy2(copy, x1, x2, static_cast<int>(p.posy_exclude->first),
-                                            static_cast<int>(p.posy_exclude->second));
-        } else {
-            rows = korvane_util::find_posy(copy, x1, x2);
-        }
+        rows = in_groups(s.target.stack, [&](ImageStack& group) {
+            if (tilt != 0.0) correct_tilt_each(group, tilt);
+            if (p.trace_search_centre) {
+                const double centre = static_cast<double>(*p.trace_search_centre);
+                return korvane_util::find_posy2(group, x1, x2, static_cast<int>(centre - half - 1.0),
+                                                static_cast<int>(centre + half + 1.0));
+            }
+            if (p.posy_exclude)
+                return korvane_util::find_posy2(group, x1, x2, static_cast<int>(p.posy_exclude->first),
+                                                static_cast<int>(p.posy_exclude->second));
+            return korvane_util::find_posy(group, x1, x2);
+        });
         s.rows_measured = true;
     } else {
         print_line("Find trace vertical coordinate...");
@@ -150,7 +210,7 @@ void make_calibration_sum(Sequence& s, const ImageStack& lamp) {
         s.result.calibration_sum = sum_of(lamp);
     } else {
         const std::vector<double> shifts = recentring_shifts(row_values(s));
-        s.result.calibration_sum = sum_of(korvane_util::vertical_shift(s.target.stack, shifts, "linear"));
+        s.result.calibration_sum = recentred_sum(s.target.stack, shifts);
     }
     if (s.check()) {
         write_check_image(s.context, "_step6", s.result.calibration_sum, s.first_header());
@@ -206,7 +266,8 @@ void correct_tilt(Sequence& s) {
     if (s.mode() == -2) return;
     print_line("Tilt correction...");
     const double tilt = s.target.tilt_angle;
-    print_line((s.target.tilt_computed ? "Computed tilt angle = " : "Predefined tilt angle = ") + fixed(tilt, 3));
+    print_line((s.target.tilt_computed ? "Computed tilt angle = " : "Predefined tilt angle = ") +
+               fixed(tilt, 3));
     if (tilt != 0.0) {
         korvane_util::correct_tilt(s.target.stack, tilt);
         if (is_sum_mode(s.mode())) korvane_util::correct_tilt_one(s.result.calibration_sum, tilt);
@@ -241,9 +302,9 @@ std::optional<double> slant_line_columns(Sequence& s) {
             } else if (s.mode() == 3 || s.mode() == 4) {
                 require_zones(s);
                 korvane_util::adjust_line_posx_lateral(s.result.calibration_sum, s.result.line_positions,
-                                                       static_cast<double>(p.search_wide), s.posy0() - s.zone(0),
-                                                       s.posy0() - s.zone(1), s.posy0() + s.zone(2),
-                                                       s.posy0() + s.zone(3));
+                                                       static_cast<double>(p.search_wide),
+                                                       s.posy0() - s.zone(0), s.posy0() - s.zone(1),
+                                                       s.posy0() + s.zone(2), s.posy0() + s.zone(3));
             }
         } else if (p.auto_calib && p.slant_computed && s.mode() != 1 && !leaves_early(s.mode())) {
             const double w1 = p.auto_calib->first, w2 = p.auto_calib->second;
@@ -321,7 +382,8 @@ void correct_slant(Sequence& s, std::optional<double> automatic_column) {
     s.result.slant_angle = slant;
     if (slant != 0.0) {
         korvane_util::correct_slant(s.target.stack, slant, s.posy0());
-        if (is_sum_mode(s.mode())) korvane_util::correct_slant_one(s.result.calibration_sum, slant, s.posy0());
+        if (is_sum_mode(s.mode()))
+            korvane_util::correct_slant_one(s.result.calibration_sum, slant, s.posy0());
     }
 }
 
@@ -330,14 +392,17 @@ void correct_smile(Sequence& s) {
     if (radius != 0.0) {
         print_line("Smile correction...");
         korvane_util::correct_smile(s.target.stack, s.posy0(), -radius);
-        if (is_sum_mode(s.mode())) korvane_util::correct_smile_one(s.result.calibration_sum, s.posy0(), -radius);
+        if (is_sum_mode(s.mode()))
+            korvane_util::correct_smile_one(s.result.calibration_sum, s.posy0(), -radius);
     }
     const Image first = plane_of(s.target.stack, 0);
     write_check_image(s.context, "_check_smile", first, s.first_header());
-    if (is_sum_mode(s.mode())) write_check_image(s.context, "_check_smile_sum", s.result.calibration_sum, s.first_header());
+    if (is_sum_mode(s.mode()))
+        write_check_image(s.context, "_check_smile_sum", s.result.calibration_sum, s.first_header());
     if (s.check()) {
         write_check_image(s.context, "_step9", first, s.first_header());
-        if (is_sum_mode(s.mode())) write_check_image(s.context, "_step91", s.result.calibration_sum, s.first_header());
+        if (is_sum_mode(s.mode()))
+            write_check_image(s.context, "_step91", s.result.calibration_sum, s.first_header());
         print_line("$$$$ -> _step9");
     }
 }
@@ -353,9 +418,9 @@ Image transposed(const Image& columns_by_images) {
 void calibration_profiles(Sequence& s) {
     if (s.mode() == 3 || s.mode() == 4) {
         require_zones(s);
-        s.result.lateral_profiles = transposed(korvane_util::get_calib_lateral(
-            s.target.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1), s.posy0() + s.zone(2),
-            s.posy0() + s.zone(3)));
+        s.result.lateral_profiles = transposed(
+            korvane_util::get_calib_lateral(s.target.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1),
+                                            s.posy0() + s.zone(2), s.posy0() + s.zone(3)));
     } else if (s.mode() == 5 || s.mode() == 6) {
         s.result.lateral_profiles = transposed(
             korvane_util::get_calib_peak(s.target.stack, row_values(s), static_cast<double>(s.bin())));
@@ -384,8 +449,8 @@ void sum_and_extract(Sequence& s, korvane_util::Stack<T>& stack) {
             break;
         case 1:
             print_line("Profile extraction (optimal method)...");
-            s.result.raw_profiles = korvane_util::extract_spec_opt_horne(stack, rows, half_height, p.detector_gain,
-                                                                         p.readout_noise, 15);
+            s.result.raw_profiles = korvane_util::extract_spec_opt_horne(
+                stack, rows, half_height, p.detector_gain, p.readout_noise, 15);
             break;
         default:
             s.result.raw_profiles = korvane_util::extract_spec_opt_iter_cosmic(
@@ -434,7 +499,7 @@ template <class T>
 Image object_sum(const korvane_util::Stack<T>& stack, std::span<const double> rows, bool recentre) {
     if (!recentre) return sum_of(stack);
     const std::vector<double> shifts = recentring_shifts(rows);
-    return sum_of(korvane_util::vertical_shift(stack, shifts, "linear"));
+    return recentred_sum(stack, shifts);
 }
 
 template Image object_sum(const ImageStack&, std::span<const double>, bool);
@@ -445,8 +510,8 @@ Image zone_check_image(const Image& sum, double r, const std::vector<double>& sk
     const auto mark = [&](double row, double value) {
         const long y = static_cast<long>(row);
         if (y < 0 || y >= static_cast<long>(marked.rows())) return;
-        std::fill(marked.row(static_cast<std::size_t>(y)), marked.row(static_cast<std::size_t>(y)) + marked.columns(),
-                  value);
+        std::fill(marked.row(static_cast<std::size_t>(y)),
+                  marked.row(static_cast<std::size_t>(y)) + marked.columns(), value);
     };
     if (sky.size() == 4) {
         for (double row : {r - sky[0], r - sky[1], r + sky[2], r + sky[3]}) mark(row, 16383.0);
@@ -457,8 +522,8 @@ Image zone_check_image(const Image& sum, double r, const std::vector<double>& sk
     return marked;
 }
 
-ReducedTarget reduce_target(const RunContext& context, const RunParameters& parameters, const BatchState& state,
-                            PreparedTarget& target) {
+ReducedTarget reduce_target(const RunContext& context, const RunParameters& parameters,
+                            const BatchState& state, PreparedTarget& target) {
     Sequence s{context, parameters, state, target, {}, {}, false};
     ImageStack lamp;
     if (is_lamp_mode(s.mode())) lamp = prepare_lamp(s);
