@@ -15,6 +15,7 @@
 #include "engine/profile_corrections.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
+#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/numeric/savgol.h"
 #include "toolkit/profile_operations.h"
@@ -170,6 +171,24 @@ void remember_for_ratio(BatchState& state, const std::string& base_name, std::in
     }
 }
 
+// The first target's profile over the second's, each per image: PATH + first name + "_ratio".
+void write_ratio(const RunContext& context, const BatchState& state) {
+    const std::string& path = context.working_path;
+    const std::string& extension = context.extension;
+    const std::string file = path + state.first_base_name + "_ratio" + extension;
+    write_atomically(file, [&](const std::string& temporary) {
+        const std::string out =
+            temporary.substr(path.size(), temporary.size() - path.size() - extension.size());
+        korvane_util::pro_div2(path, state.first_base_name, static_cast<double>(state.first_count),
+                               state.second_base_name, static_cast<double>(state.second_count), out,
+                               extension);
+    });
+    print_line(dashes);
+    print_line("Ratio file:");
+    print_line(file);
+    print_line(dashes);
+}
+
 }  // namespace
 
 void finish_target(RunContext& context, const RunParameters& parameters, BatchState& state,
@@ -258,8 +277,7 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
         log.add(line);
     }
     save_text_file(log_file, log.text());
-    // The ratio file of the first two targets (ratio 1) is written by the profile division of the
-    // file commands, pro_div2, once it is available to the engine.
+    if (parameters.ratio == 1 && state.ratio_counter == 2) write_ratio(context, state);
 }
 
 }  // namespace korvane

@@ -428,6 +428,37 @@ TEST_F(DemoNight, ResponseBuildingReturnsTheResponse) {
     EXPECT_NEAR(first / last, 1.0, 0.03);
 }
 
+TEST_F(DemoNight, RatioOfTheFirstTwoTargets) {
+    Captured out = run("ratio: 1\n");
+    ASSERT_FALSE(out.stop_status) << out.text();
+    EXPECT_EQ(std::find(out.lines.begin(), out.lines.end(), "Ratio file:"), out.lines.end());
+    for (const auto& entry : fs::directory_iterator(work()))
+        EXPECT_EQ(entry.path().string().find("_ratio"), std::string::npos) << entry.path();
+
+    std::ofstream(file("object.yaml"), std::ios::binary)
+        << "\"Vega\": [\"Vega\", \"vega-\", 3, \"neon-\", 2, \"flat-\", 3, \"dark-\", 3, \"offset-\", 3, "
+           "\"none\"]\n"
+           "\"B\": [\"Vega B\", \"vega-\", 2, \"neon-\", 2, \"flat-\", 3, \"dark-\", 3, \"offset-\", 3, "
+           "\"none\"]\n"
+           "\"C\": [\"Vega C\", \"vega-\", 1, \"neon-\", 2, \"flat-\", 3, \"dark-\", 3, \"offset-\", 3, "
+           "\"none\"]\n";
+    out = run("ratio: 1\n");
+    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_EQ(result_.size(), 3u);
+    const std::string base = output_base_name("Vega", date_obs());
+    const std::string ratio_file = file(base + "_ratio.fits");
+    EXPECT_EQ(block_after(out.lines, "Ratio file:"), std::vector<std::string>{ratio_file});
+    EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), "Ratio file:"), 1);
+    // Per image, three exposures of the same star over two of them: 1 within the noise.
+    const auto [ratio, header] = korvane_util::load_spec_fits(ratio_file);
+    const auto [first, first_header] = korvane_util::load_spec_fits(result_[0]);
+    ASSERT_EQ(ratio.size(), first.size());
+    std::vector<double> interior(ratio.begin() + 100, ratio.end() - 100);
+    std::sort(interior.begin(), interior.end());
+    EXPECT_NEAR(interior[interior.size() / 2], 1.0, 0.02);
+    EXPECT_EQ(header.get_text("OBJNAME"), "Vega");
+}
+
 struct StopCase {
     const char* name;
     std::vector<std::string> dropped_keys;        // configuration lines removed
