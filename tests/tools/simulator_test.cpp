@@ -12,7 +12,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
-#include "tools/simulator/column_spectrum.h"
+#include "tools/simulator/column_flux.h"
 #include "tools/simulator/night.h"
 #include "tools/simulator/random.h"
 #include "tools/simulator/render.h"

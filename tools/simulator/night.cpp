@@ -10,7 +10,7 @@
 #include "toolkit/fits_files.h"
 #include "toolkit/numeric/interpolation.h"
 #include "toolkit/numeric/statistics.h"
-#include "tools/simulator/column_spectrum.h"
+#include "tools/simulator/column_flux.h"
 #include "tools/simulator/frame_clock.h"
 #include "tools/simulator/json_writer.h"
 #include "tools/simulator/random.h"

@@ -10,7 +10,7 @@
 
 #include "tools/simulator/detector.h"
 #include "tools/simulator/instrument.h"
-#include "tools/simulator/spectra.h"
+#include "tools/simulator/scene_light.h"
 
 namespace korvane_sim {
 

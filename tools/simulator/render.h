@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "toolkit/image.h"
-#include "tools/simulator/column_spectrum.h"
+#include "tools/simulator/column_flux.h"
 #include "tools/simulator/instrument.h"
 
 namespace korvane_sim {

@@ -1,4 +1,4 @@
-#include "tools/simulator/spectra.h"
+#include "tools/simulator/scene_light.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/simulator/instrument.h"
-#include "tools/simulator/spectra.h"
+#include "tools/simulator/scene_light.h"
 
 namespace korvane_sim {
 

@@ -1,4 +1,4 @@
-#include "tools/simulator/column_spectrum.h"
+#include "tools/simulator/column_flux.h"
 
 #include <algorithm>
 #include <cmath>
