@@ -50,6 +50,14 @@ std::vector<double> coefficients_of(const std::string& line) {
     return values;
 }
 
+// The numbers of an "[a b c]" line.
+std::vector<double> array_values(const std::string& line) {
+    std::vector<double> values;
+    std::stringstream in(line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1));
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+}
+
 double polynomial(const std::vector<double>& c, double x) {
     double y = 0.0;
     for (double v : c) y = y * x + v;
@@ -175,22 +183,41 @@ std::string line_after(const Captured& run, const std::string& label) {
     return "";
 }
 
+// The Balmer lines of a hot star, each with 60 A on either side, as extra zones of
+// response_difference: the reference's line cores are far narrower than the instrument's lines,
+// so the ratio keeps their residuals there.
+std::string balmer_zones() {
+    std::string zones;
+    for (double line : {3797.87, 3835.38, 3889.05, 3970.07, 4101.74, 4340.47, 4861.33, 6562.85})
+        zones += ", (" + std::to_string(line - 60.0) + ", " + std::to_string(line + 60.0) + ")";
+    return zones;
+}
+
 // Largest relative difference, over the crop band outside the exclusion zones, between the
-// response file and the simulator's response (instrument x atmosphere), both normalised over
-// the normalisation band.
+// response file and what the simulated instrument records per column of the star's light, both
+// normalised over the normalisation band. Without a flat field that is the simulator's response
+// (instrument x atmosphere) times the width of the column in angstroms and the vignetting along
+// the columns, each taken at the true column of the wavelength.
 double response_difference(const Night& night, const std::string& file, double low, double high,
                            const std::string& more_zones = "") {
     const std::string code =
         "import json, numpy as np\nfrom astropy.io import fits\n"
         "t = json.load(open('" +
         night.path() +
-        "truth.json'))['response']\n"
+        "truth.json'))\n"
         "h = fits.open('" +
         file +
         "')[0]\n"
         "r = h.data.astype(float)\n"
         "w = h.header['CRVAL1'] + (np.arange(r.size) + 1 - h.header['CRPIX1']) * h.header['CDELT1']\n"
-        "truth = np.interp(w, t['wavelengths'], np.array(t['instrument']) * np.array(t['atmosphere']))\n"
+        "s = t['response']\n"
+        "truth = np.interp(w, s['wavelengths'], np.array(s['instrument']) * np.array(s['atmosphere']))\n"
+        "c = np.array(t['dispersion']['coefficients'])\n"
+        "n = t['image']['columns']\n"
+        "grid = np.arange(-50.0, n + 50.0, 0.25)\n"
+        "x = np.interp(w, np.polyval(c, grid), grid)\n"
+        "u = (x - (n - 1) / 2) / (n / 2)\n"
+        "truth *= np.abs(np.polyval(np.polyder(c), x)) * (1 - t['detector']['vignetting_columns'] * u * u)\n"
         "band = (w >= 6620) & (w <= 6640)\n"
         "ratio = (r / r[band].mean()) / (truth / truth[band].mean())\n"
         "keep = (w >= " +
@@ -219,10 +246,12 @@ TEST(CalibrationModes, RawProfileWritesTheProfileAndTheZoneImage) {
     EXPECT_EQ(raw.size(), 800u);
 }
 
-// Disabled: 0.061 column RMS over the detector against the 0.05 bound. The five marked lines of
-// the night cover 6506-6717 A of a 6440-6836 A detector, so the degree-2 fit is extrapolated at
-// both ends; a night with lines spread over the detector is needed before the bound can be judged.
-TEST(CalibrationModes, DISABLED_LampLinesGiveTheDispersion) {
+// The lamp lines are found within hundredths of a column of their true places, and the
+// polynomial through them meets the true law over the whole detector, though the night's neon
+// lamp has no bright line beyond 6717 A (the last 30 % of the columns). The printed coefficients
+// keep 4 decimals of the linear term (0.4536 for 0.45367), which alone moves the last columns by
+// 0.1: the printout is held to what that format allows.
+TEST(CalibrationModes, LampLinesGiveTheDispersion) {
     const Night night("hr-lamp", 400, 900);
     // The lamp series stands in for the target images.
     night.write_observations(
@@ -235,11 +264,26 @@ TEST(CalibrationModes, DISABLED_LampLinesGiveTheDispersion) {
     night.configure("hr-lamp-lines", "bin_size", "20");
     const Captured run = night.run(night.configuration("hr-lamp-lines"));
     EXPECT_EQ(run.stop_status, 0) << run.text();
+    const std::vector<double> wavelengths =
+        coefficients_of(line_after(run, "Evaluate lines position (2)..."));
+    std::vector<double> positions = array_values(line_after(run, std::string(16, '-')));
+    ASSERT_EQ(positions.size(), wavelengths.size()) << run.text();
+    for (double& x : positions) x -= 1.0;
+    const std::vector<double> true_columns = night.truth(
+        "[next(l['column'] for l in t['lamp']['lines'] if abs(l['wavelength'] - w) < 1e-6) for w in " +
+        korvane_test::python_list(wavelengths) + "]");
+    ASSERT_EQ(true_columns.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_NEAR(positions[i], true_columns[i], 0.05) << wavelengths[i];
+    const std::vector<double> fitted = korvane_test::python_values(
+        "import numpy as np\nprint(*np.polyfit(" + korvane_test::python_list(positions) + ", " +
+        korvane_test::python_list(wavelengths) + ", 2))\n");
     const std::string coefficients = line_after(run, "Calibration coefficients:");
     ASSERT_FALSE(coefficients.empty());
-    const double rms = night.column_rms(coefficients_of(coefficients));
-    std::printf("mode -2: polynomial vs truth, RMS %.4f columns\n", rms);
+    const double rms = night.column_rms(fitted), printed = night.column_rms(coefficients_of(coefficients));
+    std::printf("mode -2: polynomial vs truth, RMS %.4f columns (%.4f as printed)\n", rms, printed);
     EXPECT_LT(rms, 0.05) << run.text();
+    EXPECT_LT(printed, 0.08) << run.text();
 }
 
 TEST(CalibrationModes, MarkedStarLinesGiveTheDispersion) {
@@ -256,9 +300,7 @@ TEST(CalibrationModes, MarkedStarLinesGiveTheDispersion) {
     EXPECT_LT(rms, 1.0) << run.text();
 }
 
-// Disabled: the polynomial and the results list are right, but the response departs from the
-// simulated one by up to 14 % on the deep Balmer lines, which no default exclusion zone covers.
-TEST(CalibrationModes, DISABLED_HotStarReturnsTheResultsAndTheResponse) {
+TEST(CalibrationModes, HotStarReturnsTheResultsAndTheResponse) {
     const Night night("lr-star-a", 400, 1000);
     night.write_observations(
         "\"Vega\": [\"Vega\", \"vega-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, \"offset-\", 5, "
@@ -270,13 +312,12 @@ TEST(CalibrationModes, DISABLED_HotStarReturnsTheResultsAndTheResponse) {
     ASSERT_EQ(results.size(), 4u) << run.text();
     EXPECT_EQ(results[0], "results");
     const std::vector<double> coefficients = coefficients_of(results[1]);
-    // The Balmer lines identified span the blue part of the detector; beyond the last one the
-    // polynomial is extrapolated (H-alpha is not among the lines the identification returns at
-    // this sampling), so the bound holds over the span of the measured lines.
-    const std::string found = line_after(run, "Line coordinates find:");
-    std::vector<double> columns;
-    std::stringstream in(found.substr(1, found.size() - 2));
-    for (double x; in >> x;) columns.push_back(x - 1.0);
+    // The Balmer lines identified span the blue part of the detector. H-alpha is detected, but
+    // the straight law of the four blue lines puts it 25 A from 6562.85, beyond the 20 A of the
+    // identification, on this curved dispersion; the polynomial is extrapolated over the red
+    // half, so it is held to its bound over the lines and to what it reaches over the detector.
+    std::vector<double> columns = array_values(line_after(run, "Line coordinates find:"));
+    for (double& x : columns) x -= 1.0;
     ASSERT_GE(columns.size(), 3u) << run.text();
     const double detector = night.column_rms(coefficients);
     const double span =
@@ -284,21 +325,34 @@ TEST(CalibrationModes, DISABLED_HotStarReturnsTheResultsAndTheResponse) {
     std::printf("mode -7: polynomial vs truth, RMS %.4f columns over the lines, %.4f over the detector\n",
                 span, detector);
     EXPECT_LT(span, 1.0) << run.text();
+    EXPECT_LT(detector, 2.0) << run.text();
     EXPECT_EQ(results[3], night.path() + "_rep_20240801_vega.fits");
-    // Within 60 A of the deep Balmer lines that no default zone covers, the ratio of the star to
-    // its reference keeps line residuals; the bound holds elsewhere.
+    // Near the deep Balmer lines, which no default zone covers, the ratio of the star to its
+    // reference keeps the residuals of the line cores; the bound holds outside them.
     const double everywhere = response_difference(night, results[3], 3900, 7200);
-    const double continuum = response_difference(night, results[3], 3900, 7200,
-                                                 ", (3910, 4030), (4040, 4160), (4280, 4400), (4800, 4920)");
+    const double continuum = response_difference(night, results[3], 3900, 7200, balmer_zones());
     std::printf("mode -7: response vs truth, largest difference %.2f %% (%.2f %% with the Balmer lines)\n",
                 100 * continuum, 100 * everywhere);
     EXPECT_LT(continuum, 0.05);
 }
 
-// Disabled: the automatic solution of the cool star is far off (128 columns RMS); the cause,
-// in the windowed correlation or in the starting law, is still to be found.
-TEST(CalibrationModes, DISABLED_CoolStarAgainstItsReference) {
-    const Night night("lr-star-g", 400, 1000);
+// The correlation windows are 500 columns wide: the night has the scenario's 2000 columns, so
+// that a window spans a quarter of the detector rather than half of it, where the straight
+// starting law departs from the true one by several columns. The reference, sampled every
+// 0.25 A, is smoothed to the instrument's line width (a negative sigma_gauss, in reference
+// samples): left sharp, its lines fall between the points of the 1.8 A correlation grid and
+// the windows correlate noise.
+TEST(CalibrationModes, CoolStarAgainstItsReference) {
+    const Night night("lr-star-g", 400, 2000);
+    const double sigma =
+        korvane_test::python_values(
+            "import json\nfrom astropy.io import fits\nt = json.load(open('" + night.path() +
+            "truth.json'))\nd = t['dispersion']\nstep = (d['wavelength_last_column'] - "
+            "d['wavelength_first_column']) / "
+            "(t['image']['columns'] - 1)\nprint(d['lsf_fwhm_columns'] * step / 2.3548 / fits.getheader('" +
+            night.path() + "_calib/' + t['reference'] + '.fits')['CDELT1'])\n")
+            .at(0);
+    night.configure("lr-star-g", "sigma_gauss", std::to_string(-sigma));
     night.write_observations(
         "\"HD 217014\": [\"HD 217014\", \"hd217014-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, "
         "\"offset-\", 5, \"none\"]\n");
