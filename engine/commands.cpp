@@ -12,6 +12,7 @@
 #include "engine/formats.h"
 #include "toolkit/console.h"
 #include "toolkit/file_commands.h"
+#include "toolkit/telluric.h"
 #include "toolkit/trace_geometry.h"
 
 namespace korvane {
@@ -76,6 +77,7 @@ private:
 struct Call {
     const std::string& path;
     const std::string& extension;
+    const std::string& program_directory;  // where the molecular models are
     const Arguments& arguments;
 };
 
@@ -177,8 +179,7 @@ void run_snr(const Call& c) {
     print_line("Signal to Noise Ratio : " + fixed(std::nearbyint(snr.ratio), 0));
 }
 
-// The commands in the order they are looked for. A row whose toolkit operation is not part of
-// this build has no runner: its checks are made, then the run stops with status 1.
+// The commands in the order they are looked for.
 const std::vector<Command>& commands() {
     using namespace korvane_util;
     using enum Group;
@@ -442,7 +443,10 @@ const std::vector<Command>& commands() {
          "Tellutic removing (manual)...",
          "{3} -> {4}",
          Chainable,
-         nullptr},
+         [](const Call& c) {
+             const Arguments& a = c.arguments;
+             pro_telluric(c.path, a.name(0), a.number(1), a.number(2), a.name(3), a.name(4), c.extension);
+         }},
         {"_pro_telluric",
          "_pro_telluric",
          "",
@@ -450,7 +454,11 @@ const std::vector<Command>& commands() {
          "Telluric removing (automatic)...",
          "{1} -> {2}",
          Chainable,
-         nullptr},
+         [](const Call& c) {
+             const Arguments& a = c.arguments;
+             pro_telluric2(c.path, molecular_model_file(c.program_directory, a.name(0)), a.name(1), a.name(2),
+                           c.extension);
+         }},
         {"_pro_snr",
          "_pro_snr",
          "",
@@ -529,10 +537,8 @@ std::string report_line(std::string_view form, const Arguments& arguments) {
 void run_command(const RunContext& context, const Command& command, const ConfigValue& value) {
     check_arguments(command, value);
     const Arguments arguments(value.items());
-    if (!command.run)
-        stop(1, "ERROR: " + std::string(command.key) + " is not available in this build of the program.");
     print_line(command.first_line);
-    command.run(Call{context.working_path, context.extension, arguments});
+    command.run(Call{context.working_path, context.extension, context.program_directory, arguments});
     if (!command.report.empty()) print_line(report_line(command.report, arguments));
 }
 

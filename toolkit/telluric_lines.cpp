@@ -12,6 +12,7 @@
 #include "toolkit/console.h"
 #include "toolkit/number_text.h"
 #include "toolkit/numeric/fitting.h"
+#include "toolkit/profile_operations.h"
 #include "toolkit/telluric.h"
 
 namespace korvane_util {
@@ -63,13 +64,6 @@ Gaussian fit_gaussian(std::span<const double> x, std::span<const double> y, Gaus
     return {q[0], q[1], q[2]};
 }
 
-std::size_t nearest_sample(std::span<const double> wavelengths, double w) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < wavelengths.size(); ++i)
-        if (std::abs(wavelengths[i] - w) < std::abs(wavelengths[best] - w)) best = i;
-    return best;
-}
-
 bool strictly_inside(std::span<const double> wavelengths, double line, double margin) {
     return line > wavelengths.front() + margin && line < wavelengths.back() - margin;
 }
@@ -110,7 +104,7 @@ TelluricCheck check_atm(std::span<const double> wavelengths, std::span<const dou
     for (double line : kTelluricLines) {
         std::size_t half = static_cast<std::size_t>(2.5 / step * 0.5);
         if (!strictly_inside(wavelengths, line, half * step)) stop(1, "ERROR: line out of range.");
-        const std::size_t i = nearest_sample(wavelengths, line);
+        const std::size_t i = nearest_index(wavelengths, line);
         double fwhm = line_width(wavelengths, values, i, half);
         if (fwhm < kNarrowestFwhm) {
             half = static_cast<std::size_t>(1.5 / step * 0.5);
@@ -126,7 +120,7 @@ TelluricCheck check_atm(std::span<const double> wavelengths, std::span<const dou
         const double line_fwhm = kSigmaToFwhm * g.s;
         check.offsets.push_back(line - g.m);
         check.lines.push_back(line);
-        check.intensities.push_back(values[nearest_sample(wavelengths, g.m)]);
+        check.intensities.push_back(values[nearest_index(wavelengths, g.m)]);
         sum_fwhm += line_fwhm;
         sum_offset += line - g.m;
         sum_centre += g.m;

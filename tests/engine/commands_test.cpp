@@ -20,6 +20,7 @@
 #include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/profile_operations.h"
+#include "toolkit/telluric.h"
 
 namespace korvane {
 namespace {
@@ -29,19 +30,32 @@ using korvane_test::capture;
 using korvane_test::Captured;
 using korvane_test::TempDir;
 
+// Depth of the four reference telluric lines, Gaussians of the given FWHM.
+double telluric_depth(double w, double depth, double fwhm) {
+    double d = 0.0;
+    for (double line : ku::kTelluricLines)
+        d += depth * std::exp(-0.5 * std::pow((w - line) / (fwhm / 2.355), 2));
+    return d;
+}
+
 // A working directory holding two images (img_a 60 s, img_b 10 s), a profile on
-// 6500-6599.5 A (pro_a), and the program directory.
+// 6500-6599.5 A (pro_a), a normalised profile with telluric lines on 6530-6590 A (star), and the
+// program directory with a molecular model (h2o).
 class CommandFixture {
 public:
     CommandFixture() {
         std::filesystem::create_directory(program_.file("_configuration"));
+        std::filesystem::create_directory(program_.file("atmo_molecular"));
         write_image("img_a", 60.0, 1.0);
         write_image("img_b", 10.0, 0.25);
         write_profile("pro_a",
                       [](double w) { return 1000.0 + 2.0 * (w - 6500.0) + 30.0 * std::sin(w / 3.0); });
+        write_telluric(path() + "star.fits", 0.05, 0.08, 0.5);
+        write_telluric(program_.file("atmo_molecular/h2o.fits"), 0.01, 0.6, 0.06);
     }
 
     std::string path() const { return work_.path() + "/"; }
+    std::string program_path() const { return program_.path() + "/"; }
 
     Captured run(const std::string& yaml) const {
         const std::string file = work_.file("commands.yaml");
@@ -71,6 +85,13 @@ private:
             values[i] = shape(6500.0 + 0.5 * static_cast<double>(i));
         ku::save_spec_fits(path() + name + ".fits", values,
                            ku::minimal_profile_header(values.size(), 6500.0, 0.5));
+    }
+
+    void write_telluric(const std::string& file, double step, double depth, double fwhm) const {
+        std::vector<double> values(static_cast<std::size_t>(std::lround(60.0 / step)) + 1);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = 1.0 - telluric_depth(6530.0 + step * static_cast<double>(i), depth, fwhm);
+        ku::save_spec_fits(file, values, ku::minimal_profile_header(values.size(), 6530.0, step));
     }
 
     TempDir program_, work_;
@@ -285,6 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& p) {
                         ku::pro_fit3(p, "pro_a", 6505, 6520, 6540, 6560, 6580, 6595, "expected", ext);
                     }},
+        CommandCase{
+            "ProTelluricManual",
+            "_pro_telluric2: [star, 0.5, 2, pro_a, p_t]",
+            {"Tellutic removing (manual)...", "pro_a -> p_t"},
+            "p_t",
+            [](const std::string& p) { ku::pro_telluric(p, "star", 0.5, 2.0, "pro_a", "expected", ext); }},
         CommandCase{"ImgComputeSmile",
                     "_img_compute_smile: [10, 0, 0, 100, 10, 200]",
                     {"Compute smile...", "Smile radius = 505 (centre: x = 505, y = 100)"},
@@ -349,8 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"MelchiorsFlag", "_pro_conv_melchiors: [a, b, yes]",
                   "ERROR: telluric value is not a number."},
         CheckCase{"SmileLastPoint", "_img_compute_smile: [1, 2, 3, 4, 5, y]", "ERROR: y3 is not a number."},
-        CheckCase{"OperationMissingFromTheBuild", "_pro_telluric: [t, pro_a, p_t]",
-                  "ERROR: _pro_telluric is not available in this build of the program."},
+        CheckCase{"TelluricCoefficient", "_pro_telluric2: [t, x, 1, a, b]",
+                  "ERROR: coefficient value is not a number."},
+        CheckCase{"TelluricAutomaticCount", "_pro_telluric: [h2o, star]",
+                  "ERROR: Number of parameters in _pro_telluric is incorrect."},
         CheckCase{
             "FileNameNotText", "_img_add: [img_a, 5, out]",
             "CONFIGURATION ERROR: argument 2 of _img_add is not a text (a file name or a header key)."}),
@@ -376,6 +405,26 @@ TEST(Snr, BandOutsideTheProfileStopsEvenInASequence) {
                              "Noise calculation...",
                              "ERROR: Enable to compute statistic (check wavelength values).", "End."}));
     EXPECT_EQ(run.stop_status, 1);
+}
+
+// The automatic removal reads its model from the program's directory, not the working one, and
+// prints the toolkit's measurement lines between its first line and its report.
+TEST(TelluricAutomatic, UsesTheProgramsModelAndPrintsTheMeasurement) {
+    CommandFixture fixture;
+    const Captured run = fixture.run("_begin: 1\n_pro_telluric: [h2o, star, star_t]\n_end: 1\n");
+    const Captured direct = capture([&] {
+        ku::pro_telluric2(fixture.path(), fixture.program_path() + "atmo_molecular/h2o.fits", "star",
+                          "expected", ext);
+    });
+    ASSERT_EQ(direct.lines.size(), 4u) << direct.text();
+    std::vector<std::string> expected = {"Telluric removing (automatic)..."};
+    expected.insert(expected.end(), direct.lines.begin(), direct.lines.end());
+    expected.push_back("star -> star_t");
+    expected.push_back("End.");
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.stop_status, 0);
+    expect_same_file(fixture.path() + "star_t", fixture.path() + "expected", nullptr, false);
+    EXPECT_TRUE(fixture.exists("@atmo"));
 }
 
 TEST(Sequences, CleaningRunsBeforeNormalisationWhateverTheFileOrder) {

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/python_oracle.h"
+#include "tests/support/stop_capture.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
+#include "toolkit/fits_files.h"
 #include "toolkit/telluric.h"
 
 namespace {
@@ -100,6 +106,266 @@ TEST(SoustConti, RemovesTheEndToEndTrend) {
     for (std::size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(out[i], expected[i]);
     const std::vector<double> level = {2.0, 5.0, 2.0};
     EXPECT_EQ(korvane_util::soust_conti(level), level);
+}
+
+// Molecular models and the two telluric file commands, on files of a temporary directory.
+//
+// The test model absorbs linearly, T = 1 - sum d exp(-((w - L) / s)^2 / 2) over the reference
+// lines, with lines of FWHM 0.06 A. Its depth scaled by c and smoothed to FWHM F is then exactly
+// the same sum with depths c d 0.06 / W and width W = sqrt(0.06^2 + F^2): an observed profile
+// with known coefficient and resolution, built without the code under test.
+constexpr double kModelLineFwhm = 0.06;
+constexpr double kModelDepth = 0.9;
+
+double absorption(double w, double depth, double fwhm) {
+    double a = 0.0;
+    for (double line : korvane_util::kTelluricLines)
+        a += depth * std::exp(-0.5 * std::pow((w - line) / (fwhm / 2.355), 2));
+    return a;
+}
+
+std::vector<double> axis(double first, double step, std::size_t n) {
+    std::vector<double> w(n);
+    for (std::size_t i = 0; i < n; ++i) w[i] = first + step * static_cast<double>(i);
+    return w;
+}
+
+std::size_t samples(double first, double last, double step) {
+    return static_cast<std::size_t>(std::lround((last - first) / step)) + 1;
+}
+
+class TelluricFiles : public testing::Test {
+protected:
+    std::string path() const { return dir_.path() + "/"; }
+
+    // The test model on [first, last] at 0.01 A; depth 0 gives a model without absorption.
+    std::string write_model(const std::string& name, double first, double last, double depth = kModelDepth) {
+        const std::size_t n = samples(first, last, 0.01);
+        std::vector<double> t(n);
+        const std::vector<double> w = axis(first, 0.01, n);
+        for (std::size_t i = 0; i < n; ++i) t[i] = 1.0 - absorption(w[i], depth, kModelLineFwhm);
+        const std::string file = path() + name + ".fits";
+        korvane_util::save_spec_fits(file, t, korvane_util::minimal_profile_header(n, first, 0.01));
+        return file;
+    }
+
+    // What the model shows through an instrument of FWHM `resolution` at depth scale c.
+    void write_observed(const std::string& file, double first, double last, double step, double c,
+                        double resolution) {
+        const double width = std::hypot(kModelLineFwhm, resolution);
+        const std::size_t n = samples(first, last, step);
+        std::vector<double> v(n);
+        const std::vector<double> w = axis(first, step, n);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = 1.0 - absorption(w[i], c * kModelDepth * kModelLineFwhm / width, width);
+        write_profile(file, v, first, step, "star");
+    }
+
+    void write_profile(const std::string& file, const std::vector<double>& v, double first, double step,
+                       const std::string& object) {
+        korvane_util::FitsHeader header = korvane_util::minimal_profile_header(v.size(), first, step);
+        header.set("OBJECT", object);
+        korvane_util::save_spec_fits(path() + file, v, header);
+    }
+
+    std::vector<double> load(const std::string& file) const {
+        return korvane_util::load_spec_fits(path() + file).first;
+    }
+    std::string object_of(const std::string& file) const {
+        return korvane_util::load_spec_fits(path() + file).second.get_text("OBJECT").value_or("");
+    }
+    bool exists(const std::string& file) const { return std::filesystem::exists(path() + file); }
+
+private:
+    korvane_test::TempDir dir_;
+};
+
+TEST_F(TelluricFiles, SynthScalesSmoothsAndCutsAsScipy) {
+    const std::string model = write_model("h2o", 6540.0, 6552.0);
+    const std::vector<double> t = korvane_util::load_spec_fits(model).first;
+    const auto kept = korvane_util::synth_telluric(model, 0.7, 0.4, 6543.005, 6549.5);
+    const std::vector<double> wanted = {6543.0, 6543.907, 6544.333, 6548.622, 6550.0};
+    const std::vector<double> absorbed = korvane_util::synth(model, wanted, 0.7, 0.4);
+    const std::vector<double> expected = korvane_test::python_values(
+        "import numpy as np\nfrom scipy.ndimage import gaussian_filter1d\n"
+        "t = np.array(" +
+        korvane_test::python_list(t) +
+        ")\nw = 6540.0 + 0.01 * np.arange(t.size)\n"
+        "s = gaussian_filter1d(1 - (1 - t) * 0.7, 0.4 / 0.01 / 2.355, mode='reflect')\n"
+        "k = slice(np.searchsorted(w, 6543.005), np.searchsorted(w, 6549.5))\n"
+        "x = np.array(" +
+        korvane_test::python_list(wanted) +
+        ")\n"
+        "c = slice(np.searchsorted(w, x[0] - 1), np.searchsorted(w, x[-1] + 1))\n"
+        "print(w[k][0], w[k][-1], *s[k], *np.interp(x, w[c], s[c] - 1, left=0, right=0))\n");
+    ASSERT_EQ(expected.size(), 2 + kept.values.size() + wanted.size());
+    EXPECT_NEAR(kept.wavelengths.front(), expected[0], 1e-9);
+    EXPECT_NEAR(kept.wavelengths.back(), expected[1], 1e-9);
+    for (std::size_t i = 0; i < kept.values.size(); ++i)
+        EXPECT_NEAR(kept.values[i], expected[2 + i], 1e-12) << i;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        EXPECT_NEAR(absorbed[i], expected[2 + kept.values.size() + i], 1e-12) << wanted[i];
+}
+
+// Beyond the model's ends nothing is absorbed; a range the model hardly touches stops.
+TEST_F(TelluricFiles, ModelShortOfTheWavelengthsAbsorbsNothingBeyondIt) {
+    const std::string model = write_model("h2o", 6540.0, 6552.0);
+    const std::vector<double> wanted = {6530.0, 6539.99, 6543.907, 6552.01, 6560.0};
+    const std::vector<double> a = korvane_util::synth(model, wanted, 1.0, 0.3);
+    EXPECT_EQ(a[0], 0.0);
+    EXPECT_EQ(a[1], 0.0);
+    EXPECT_LT(a[2], -0.05);
+    EXPECT_EQ(a[3], 0.0);
+    EXPECT_EQ(a[4], 0.0);
+    const auto stop =
+        korvane_test::capture_stop([&] { korvane_util::synth_telluric(model, 1.0, 0.3, 6551.995, 6560); });
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.output, "ERROR: Molecular model " + model +
+                               " (6540 - 6552 A) holds fewer than two samples in 6551.995 - 6560 A.\nEnd.\n");
+}
+
+// The manual removal against numpy/scipy: the transmission on its own finer, wider grid, depth
+// scaled, smoothed or not, interpolated onto the profile and divided out. The quotient keeps the
+// profile's header and ends one sample short (the profile arithmetic's rule); "__atmo" is the
+// transmission used, with its own header. The transmission exists only as ".fit".
+struct ManualCase {
+    const char* name;
+    double sigma;
+};
+
+class ProTelluric : public TelluricFiles, public testing::WithParamInterface<ManualCase> {};
+
+TEST_P(ProTelluric, DividesByTheScaledSmoothedTransmission) {
+    const double sigma = GetParam().sigma;
+    const std::size_t nt = samples(6520.0, 6600.0, 0.04), n = samples(6530.0, 6590.0, 0.1);
+    std::vector<double> t(nt), v(n);
+    const std::vector<double> wt = axis(6520.0, 0.04, nt), w = axis(6530.0, 0.1, n);
+    for (std::size_t i = 0; i < nt; ++i) t[i] = 1.0 - absorption(wt[i], 0.5, 0.2);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = 100.0 + 0.1 * (w[i] - 6530.0) - 40.0 * absorption(w[i], 0.5, 0.6);
+    write_profile("trans.fit", t, 6520.0, 0.04, "water");
+    write_profile("star.fits", v, 6530.0, 0.1, "star");
+    korvane_util::pro_telluric(path(), "trans", 0.8, sigma, "star", "clean", ".fits");
+
+    const std::vector<double> stored_t = load("trans.fit"), stored_v = load("star.fits");
+    const std::vector<double> expected = korvane_test::python_values(
+        "import numpy as np\nfrom scipy.ndimage import gaussian_filter1d\n"
+        "t = 1 - (1 - np.array(" +
+        korvane_test::python_list(stored_t) +
+        ")) * 0.8\n"
+        "sigma = " +
+        std::to_string(sigma) +
+        "\n"
+        "if sigma > 0: t = gaussian_filter1d(t, sigma, mode='reflect')\n"
+        "v = np.array(" +
+        korvane_test::python_list(stored_v) +
+        ")\n"
+        "q = v / np.interp(6530.0 + 0.1 * np.arange(v.size), 6520.0 + 0.04 * np.arange(t.size), t)\n"
+        "print(*t, *q[:-1])\n");
+    const std::vector<double> atmo = load("__atmo.fits"), clean = load("clean.fits");
+    ASSERT_EQ(atmo.size(), nt);
+    ASSERT_EQ(clean.size(), n - 1);
+    ASSERT_EQ(expected.size(), nt + n - 1);
+    for (std::size_t i = 0; i < nt; ++i) ASSERT_NEAR(atmo[i], expected[i], 1e-6) << i;
+    for (std::size_t i = 0; i < n - 1; ++i) ASSERT_NEAR(clean[i], expected[nt + i], 1e-4) << i;
+    EXPECT_EQ(object_of("__atmo.fits"), "water");
+    EXPECT_EQ(object_of("clean.fits"), "star");
+    const auto header = korvane_util::load_spec_fits(path() + "clean.fits").second;
+    EXPECT_EQ(header.get_real("CRVAL1"), 6530.0);
+    EXPECT_EQ(header.get_int("NAXIS1"), static_cast<std::int64_t>(n - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sigma, ProTelluric,
+                         testing::Values(ManualCase{"Unsmoothed", 0.0}, ManualCase{"Smoothed", 1.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The automatic removal recovers the depth scale of the observed lines and flattens them. The
+// profile reaches beyond the model: there the transmission is 1 and the profile is unchanged.
+TEST_F(TelluricFiles, ProTelluric2RecoversTheScaleAndFlattensTheLines) {
+    const std::string model = write_model("h2o", 6520.0, 6600.0);
+    write_observed("star.fits", 6510.0, 6610.0, 0.05, 0.7, 0.5);
+    const std::vector<double> star = load("star.fits");
+    const std::vector<double> w = axis(6510.0, 0.05, star.size());
+    const auto check = check_atm(w, star, 0.05);
+    char oc[64], fwhm[64], power[64];
+    std::snprintf(oc, sizeof oc, "Mean O-C = %.3f A\n", check.mean_oc);
+    std::snprintf(fwhm, sizeof fwhm, "Mean FWHM = %.2f A\n", check.mean_fwhm);
+    std::snprintf(power, sizeof power, "Power resolution = %d\n", check.power_resolution);
+
+    testing::internal::CaptureStdout();
+    korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string prefix = std::string(oc) + fwhm + power + "Coefficient = ";
+    ASSERT_EQ(printed.substr(0, prefix.size()), prefix) << printed;
+    EXPECT_NEAR(std::stod(printed.substr(prefix.size())), 0.7, 0.005) << printed;
+
+    const std::vector<double> atmo = load("@atmo.fits"), clean = load("clean.fits");
+    ASSERT_EQ(atmo.size(), star.size());
+    ASSERT_EQ(clean.size(), star.size());
+    double deepest = 0.0, residual = 0.0;
+    for (std::size_t i = 0; i < star.size(); ++i) {
+        EXPECT_NEAR(clean[i] * atmo[i], star[i], 1e-6) << w[i];
+        deepest = std::max(deepest, 1.0 - star[i]);
+        residual = std::max(residual, std::abs(clean[i] - 1.0));
+        if (w[i] < 6520.0 || w[i] > 6600.0) {
+            EXPECT_EQ(atmo[i], 1.0) << w[i];
+            EXPECT_EQ(clean[i], star[i]) << w[i];
+        }
+    }
+    EXPECT_GT(deepest, 0.05);
+    EXPECT_LT(residual, 0.01 * deepest);
+    EXPECT_EQ(object_of("@atmo.fits"), "star");
+    EXPECT_EQ(object_of("clean.fits"), "star");
+}
+
+// Where no scale can be fitted the command stops after its measurement lines, naming the file,
+// and writes nothing.
+struct ScaleFailure {
+    const char* name;
+    double model_last;    // the test model runs from 6520 A to here
+    double model_depth;   // 0: a model without absorption
+    const char* message;  // "{model}" stands for the model's full file name
+};
+
+class ProTelluric2Failure : public TelluricFiles, public testing::WithParamInterface<ScaleFailure> {};
+
+TEST_P(ProTelluric2Failure, StopsNamingTheFile) {
+    const ScaleFailure& c = GetParam();
+    const std::string model = write_model("h2o", 6520.0, c.model_last, c.model_depth);
+    write_observed("star.fits", 6530.0, 6590.0, 0.05, 0.7, 0.5);
+    const auto stop = korvane_test::capture_stop(
+        [&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
+    std::string message = c.message;
+    if (const auto at = message.find("{model}"); at != std::string::npos) message.replace(at, 7, model);
+    EXPECT_EQ(stop.status, 1);
+    ASSERT_GE(stop.output.size(), message.size());
+    EXPECT_EQ(stop.output.substr(stop.output.size() - message.size()), message) << stop.output;
+    EXPECT_EQ(stop.output.rfind("Mean O-C = ", 0), 0u) << stop.output;
+    EXPECT_FALSE(exists("clean.fits"));
+    EXPECT_FALSE(exists("@atmo.fits"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProTelluric2Failure,
+    testing::Values(
+        ScaleFailure{
+            "ModelEndsBeforeTheThirdWindow", 6560.0, kModelDepth,
+            "ERROR: Molecular model {model} does not cover the telluric window 6571.2 - 6573 A.\nEnd.\n"},
+        ScaleFailure{"ModelWithoutAbsorption", 6600.0, 0.0,
+                     "ERROR: Molecular model {model} shows no absorption in the telluric window 6543 - 6545 "
+                     "A.\nEnd.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TelluricFiles, MissingModelIsNamed) {
+    write_observed("star.fits", 6530.0, 6590.0, 0.05, 0.7, 0.5);
+    const std::string model = korvane_util::molecular_model_file(path(), "none_such");
+    EXPECT_EQ(model, path() + "atmo_molecular/none_such.fits");
+    const auto stop = korvane_test::capture_stop(
+        [&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
+    EXPECT_EQ(stop.status, 1);
+    const std::string message = "ERROR: File " + model + " not found.\nEnd.\n";
+    ASSERT_GE(stop.output.size(), message.size());
+    EXPECT_EQ(stop.output.substr(stop.output.size() - message.size()), message) << stop.output;
 }
 
 }  // namespace
