@@ -15,6 +15,7 @@
 #include "engine/entry.h"
 #include "tests/support/capture.h"
 #include "tests/support/python_oracle.h"
+#include "tests/support/simulated_night.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using korvane_test::capture;
 using korvane_test::Captured;
+using korvane_test::Night;
 using korvane_test::TempDir;
 
 // --- Mode -4 -------------------------------------------------------------------------------
@@ -107,73 +109,6 @@ TEST(PointsToPoly, CountsMustAgree) {
 }
 
 // --- Simulated nights ----------------------------------------------------------------------
-
-// A night written by korvane-sim (small detector), its program directory being the night's own
-// directory (which holds _configuration and _calib with the reference spectrum).
-class Night {
-public:
-    Night(const std::string& scenario, int rows, int columns) {
-        const std::string command = std::string(KORVANE_BIN_DIR) + "/korvane-sim " + scenario + " " +
-                                    dir_.path() + " --seed 7 --rows " + std::to_string(rows) + " --columns " +
-                                    std::to_string(columns) + " --targets 2 > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    std::string path() const { return dir_.path() + "/"; }
-    std::string configuration(const std::string& name) const {
-        return dir_.file("_configuration/" + name + ".yaml");
-    }
-
-    // Sets `key` of a configuration to `value` (the line of the key replaced, or one appended)
-    // and returns the configuration's path.
-    std::string configure(const std::string& name, const std::string& key, const std::string& value) const {
-        std::ifstream in(configuration(name));
-        std::string text, line;
-        bool found = false;
-        while (std::getline(in, line)) {
-            if (line.rfind(key + ":", 0) == 0) {
-                line = key + ": " + value;
-                found = true;
-            }
-            text += line + "\n";
-        }
-        if (!found) text += key + ": " + value + "\n";
-        std::ofstream(configuration(name)) << text;
-        return configuration(name);
-    }
-    void write_observations(const std::string& text) const {
-        std::ofstream(dir_.file("object.yaml")) << text;
-    }
-
-    // Numbers printed by a Python expression over the truth (json loaded as t).
-    std::vector<double> truth(const std::string& expression) const {
-        return korvane_test::python_values("import json\nt = json.load(open('" + dir_.file("truth.json") +
-                                           "'))\nprint(*(" + expression + "))\n");
-    }
-
-    Captured run(const std::string& configuration, std::vector<std::string>* results = nullptr) const {
-        return capture([&] {
-            std::vector<std::string> list = main(configuration, dir_.path());
-            if (results) *results = list;
-        });
-    }
-
-    // RMS over columns first..last (default: the whole detector) of the difference to the true
-    // polynomial, in columns.
-    double column_rms(const std::vector<double>& coefficients, int first = 0, int last = -1) const {
-        const std::vector<double> truth_c = this->truth("t['dispersion']['coefficients']");
-        if (last < 0) last = static_cast<int>(truth("[t['image']['columns']]").at(0)) - 1;
-        double sum = 0.0;
-        for (int x = first; x <= last; ++x) {
-            const double step = polynomial(truth_c, x + 0.5) - polynomial(truth_c, x - 0.5);
-            const double d = (polynomial(coefficients, x) - polynomial(truth_c, x)) / step;
-            sum += d * d;
-        }
-        return std::sqrt(sum / (last - first + 1));
-    }
-
-private:
-    TempDir dir_;
-};
 
 // The line after `label` in the printout.
 std::string line_after(const Captured& run, const std::string& label) {

@@ -1,0 +1,72 @@
+#include "tests/support/simulated_night.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/entry.h"
+#include "tests/support/python_oracle.h"
+#include "toolkit/numeric/fitting.h"
+
+namespace korvane_test {
+
+Night::Night(const std::string& scenario, int rows, int columns) {
+    const std::string command = std::string(KORVANE_BIN_DIR) + "/korvane-sim " + scenario + " " +
+                                dir_.path() + " --seed 7 --rows " + std::to_string(rows) + " --columns " +
+                                std::to_string(columns) + " --targets 2 > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string Night::configuration(const std::string& name) const {
+    return dir_.file("_configuration/" + name + ".yaml");
+}
+
+std::string Night::configure(const std::string& name, const std::string& key,
+                             const std::string& value) const {
+    std::ifstream in(configuration(name));
+    std::string text, line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            line = key + ": " + value;
+            found = true;
+        }
+        text += line + "\n";
+    }
+    if (!found) text += key + ": " + value + "\n";
+    std::ofstream(configuration(name)) << text;
+    return configuration(name);
+}
+
+void Night::write_observations(const std::string& text) const {
+    std::ofstream(dir_.file("object.yaml")) << text;
+}
+
+std::vector<double> Night::truth(const std::string& expression) const {
+    return python_values("import json\nt = json.load(open('" + dir_.file("truth.json") + "'))\nprint(*(" +
+                         expression + "))\n");
+}
+
+Captured Night::run(const std::string& configuration, std::vector<std::string>* results) const {
+    return capture([&] {
+        std::vector<std::string> list = korvane::main(configuration, dir_.path());
+        if (results) *results = list;
+    });
+}
+
+double Night::column_rms(const std::vector<double>& coefficients, int first, int last) const {
+    using korvane_util::polyval;
+    const std::vector<double> truth_c = truth("t['dispersion']['coefficients']");
+    if (last < 0) last = static_cast<int>(truth("[t['image']['columns']]").at(0)) - 1;
+    double sum = 0.0;
+    for (int x = first; x <= last; ++x) {
+        const double step = polyval(truth_c, x + 0.5) - polyval(truth_c, x - 0.5);
+        const double d = (polyval(coefficients, x) - polyval(truth_c, x)) / step;
+        sum += d * d;
+    }
+    return std::sqrt(sum / (last - first + 1));
+}
+
+}  // namespace korvane_test
