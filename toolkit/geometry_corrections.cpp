@@ -1,7 +1,9 @@
-// Each correction copies the plane once into doubles, then writes every pixel from that copy, so
-// the result does not depend on the order of the rows handed to the threads.
+// Each correction reads every column (tilt) or row (slant, smile) from a copy of it in doubles
+// taken before any of it is written, so the result does not depend on how the work is shared
+// among the threads.
 #include "toolkit/geometry_corrections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -30,35 +32,51 @@ T store_rounded(double value) {
         return value;
 }
 
-template <class T>
-std::vector<double> as_doubles(const T* plane, std::size_t count) {
-    return std::vector<double>(plane, plane + count);
-}
+// Columns moved by shift_columns per pass: a strip of them, copied as doubles, stays in the
+// second-level cache of one thread.
+constexpr std::size_t kStripColumns = 32;
 
-// Column i read at rows y + shift[i].
+// Column i read at rows y + shift[i]. Each column depends on itself only: the plane is worked in
+// strips of columns, each strip copied once.
 template <class T>
 void shift_columns(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& shift) {
-    const std::vector<double> source = as_doubles(plane, rows * columns);
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t y = 0; y < static_cast<std::ptrdiff_t>(rows); ++y) {
-        T* target = plane + static_cast<std::size_t>(y) * columns;
-        for (std::size_t i = 0; i < columns; ++i)
-            target[i] = store_truncated<T>(
-                interp_linear_at(source.data() + i, rows, columns, static_cast<double>(y) + shift[i]));
+    const auto strips = static_cast<std::ptrdiff_t>((columns + kStripColumns - 1) / kStripColumns);
+#pragma omp parallel
+    {
+        std::vector<double> strip(rows * kStripColumns);
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t s = 0; s < strips; ++s) {
+            const std::size_t first = static_cast<std::size_t>(s) * kStripColumns;
+            const std::size_t width = std::min(kStripColumns, columns - first);
+            for (std::size_t y = 0; y < rows; ++y) {
+                const T* source = plane + y * columns + first;
+                for (std::size_t i = 0; i < width; ++i) strip[y * width + i] = static_cast<double>(source[i]);
+            }
+            for (std::size_t y = 0; y < rows; ++y) {
+                T* target = plane + y * columns + first;
+                for (std::size_t i = 0; i < width; ++i)
+                    target[i] = store_truncated<T>(interp_linear_at(
+                        strip.data() + i, rows, width, static_cast<double>(y) + shift[first + i]));
+            }
+        }
     }
 }
 
-// Row j read at columns x + shift[j].
+// Row j read at columns x + shift[j]; each row depends on itself only.
 template <class T>
 void shift_rows(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& shift) {
-    const std::vector<double> source = as_doubles(plane, rows * columns);
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(rows); ++j) {
-        const double* line = source.data() + static_cast<std::size_t>(j) * columns;
-        T* target = plane + static_cast<std::size_t>(j) * columns;
-        for (std::size_t x = 0; x < columns; ++x)
-            target[x] =
-                store_truncated<T>(interp_linear_at(line, columns, 1, static_cast<double>(x) + shift[j]));
+#pragma omp parallel
+    {
+        std::vector<double> line(columns);
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(rows); ++j) {
+            T* target = plane + static_cast<std::size_t>(j) * columns;
+            std::transform(target, target + columns, line.begin(),
+                           [](T v) { return static_cast<double>(v); });
+            for (std::size_t x = 0; x < columns; ++x)
+                target[x] = store_truncated<T>(
+                    interp_linear_at(line.data(), columns, 1, static_cast<double>(x) + shift[j]));
+        }
     }
 }
 
