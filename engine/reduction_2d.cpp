@@ -108,23 +108,6 @@ std::vector<double> recentring_shifts(std::span<const double> rows) {
     return shifts;
 }
 
-// Sum of the images each shifted vertically by its own amount, a few images at a time; the
-// images are added in index order, as one sum over the shifted stack adds them.
-template <class T>
-Image recentred_sum(const korvane_util::Stack<T>& stack, std::span<const double> shifts) {
-    Image sum(stack.rows(), stack.columns(), 0.0);
-    for (std::size_t first = 0; first < stack.count(); first += group_size()) {
-        const std::size_t count = std::min(group_size(), stack.count() - first);
-        const korvane_util::Stack<T> shifted = korvane_util::vertical_shift(
-            images_of(stack, first, count), shifts.subspan(first, count), "linear");
-        for (std::size_t k = 0; k < count; ++k) {
-            const T* plane = shifted.image(k);
-            for (std::size_t i = 0; i < sum.size(); ++i) sum.data()[i] += static_cast<double>(plane[i]);
-        }
-    }
-    return sum;
-}
-
 void require_zones(const Sequence& s) {
     if (!s.has_zones())
         stop(1, {"CONFIGURATION ERROR: sky parameter is mandatory here.", "(four offsets [y1, y2, y3, y4])"});
@@ -210,7 +193,7 @@ void make_calibration_sum(Sequence& s, const ImageStack& lamp) {
         s.result.calibration_sum = sum_of(lamp);
     } else {
         const std::vector<double> shifts = recentring_shifts(row_values(s));
-        s.result.calibration_sum = recentred_sum(s.target.stack, shifts);
+        s.result.calibration_sum = korvane_util::vertical_shift_sum(s.target.stack, shifts, "linear");
     }
     if (s.check()) {
         write_check_image(s.context, "_step6", s.result.calibration_sum, s.first_header());
@@ -499,7 +482,7 @@ template <class T>
 Image object_sum(const korvane_util::Stack<T>& stack, std::span<const double> rows, bool recentre) {
     if (!recentre) return sum_of(stack);
     const std::vector<double> shifts = recentring_shifts(rows);
-    return recentred_sum(stack, shifts);
+    return korvane_util::vertical_shift_sum(stack, shifts, "linear");
 }
 
 template Image object_sum(const ImageStack&, std::span<const double>, bool);

@@ -124,6 +124,28 @@ Stack<T>& for_each_image(Stack<T>& stack, const std::vector<double>& shift, bool
     return stack;
 }
 
+template <class T>
+void check_shifts(const Stack<T>& stack, std::span<const double> shifts) {
+    if (shifts.size() != stack.count())
+        throw std::invalid_argument("vertical_shift: one shift per image is needed");
+}
+
+// Calls row(r, values) with every row r of image k moved down by `shift` rows, for the spline
+// orders read straight from the samples (0 and 1).
+template <class T, class Row>
+void each_shifted_row(const Stack<T>& stack, std::size_t k, double shift, int order, Row row) {
+#pragma omp parallel
+    {
+        std::vector<double> values(stack.columns());
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(stack.rows()); ++r) {
+            spline_shift_row(stack.image(k), stack.rows(), stack.columns(), shift, order,
+                             static_cast<std::size_t>(r), values.data());
+            row(static_cast<std::size_t>(r), values.data());
+        }
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -161,27 +183,66 @@ Stack<T>& correct_smile(Stack<T>& stack, double y0, double radius) {
 
 template <class T>
 Stack<T> vertical_shift(const Stack<T>& stack, std::span<const double> shifts, std::string_view mode) {
-    if (shifts.size() != stack.count())
-        throw std::invalid_argument("vertical_shift: one shift per image is needed");
+    check_shifts(stack, shifts);
     const int order = spline_order(mode);
     Stack<T> out(stack.rows(), stack.columns(), stack.count());
     out.headers() = stack.headers();
     for (std::size_t k = 0; k < stack.count(); ++k) {
+        if (order <= 1) {
+            each_shifted_row(stack, k, shifts[k], order, [&](std::size_t r, const double* row) {
+                std::transform(row, row + stack.columns(), out.row(k, r), store_rounded<T>);
+            });
+            continue;
+        }
         const Image shifted = spline_shift_rows(image_as_doubles(stack, k), shifts[k], order);
-        T* target = out.image(k);
-        for (std::size_t i = 0; i < shifted.size(); ++i) target[i] = store_rounded<T>(shifted.data()[i]);
+        std::transform(shifted.data(), shifted.data() + shifted.size(), out.image(k), store_rounded<T>);
     }
     return out;
 }
 
-#define KORVANE_GEOMETRY_CORRECTIONS(T)                              \
-    template Plane<T>& correct_tilt_one(Plane<T>&, double);          \
-    template Stack<T>& correct_tilt(Stack<T>&, double);              \
-    template Plane<T>& correct_slant_one(Plane<T>&, double, double); \
-    template Stack<T>& correct_slant(Stack<T>&, double, double);     \
-    template Plane<T>& correct_smile_one(Plane<T>&, double, double); \
-    template Stack<T>& correct_smile(Stack<T>&, double, double);     \
-    template Stack<T> vertical_shift(const Stack<T>&, std::span<const double>, std::string_view);
+template <class T>
+Image vertical_shift_sum(const Stack<T>& stack, std::span<const double> shifts, std::string_view mode) {
+    check_shifts(stack, shifts);
+    const int order = spline_order(mode);
+    Image sum(stack.rows(), stack.columns(), 0.0);
+    const auto add = [&sum](std::size_t r, const T* row) {
+        double* total = sum.row(r);
+        for (std::size_t c = 0; c < sum.columns(); ++c) total[c] += static_cast<double>(row[c]);
+    };
+    if (order > 1) {
+        const Stack<T> shifted = vertical_shift(stack, shifts, mode);
+        for (std::size_t k = 0; k < stack.count(); ++k)
+            for (std::size_t r = 0; r < stack.rows(); ++r) add(r, shifted.row(k, r));
+        return sum;
+    }
+    // Row by row, each row adding the images in index order as the sum of a shifted stack does.
+#pragma omp parallel
+    {
+        std::vector<double> shifted(stack.columns());
+        std::vector<T> stored(stack.columns());
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(stack.rows()); ++r) {
+            const auto row = static_cast<std::size_t>(r);
+            for (std::size_t k = 0; k < stack.count(); ++k) {
+                spline_shift_row(stack.image(k), stack.rows(), stack.columns(), shifts[k], order, row,
+                                 shifted.data());
+                std::transform(shifted.begin(), shifted.end(), stored.begin(), store_rounded<T>);
+                add(row, stored.data());
+            }
+        }
+    }
+    return sum;
+}
+
+#define KORVANE_GEOMETRY_CORRECTIONS(T)                                                           \
+    template Plane<T>& correct_tilt_one(Plane<T>&, double);                                       \
+    template Stack<T>& correct_tilt(Stack<T>&, double);                                           \
+    template Plane<T>& correct_slant_one(Plane<T>&, double, double);                              \
+    template Stack<T>& correct_slant(Stack<T>&, double, double);                                  \
+    template Plane<T>& correct_smile_one(Plane<T>&, double, double);                              \
+    template Stack<T>& correct_smile(Stack<T>&, double, double);                                  \
+    template Stack<T> vertical_shift(const Stack<T>&, std::span<const double>, std::string_view); \
+    template Image vertical_shift_sum(const Stack<T>&, std::span<const double>, std::string_view);
 KORVANE_GEOMETRY_CORRECTIONS(double)
 KORVANE_GEOMETRY_CORRECTIONS(std::int64_t)
 #undef KORVANE_GEOMETRY_CORRECTIONS

@@ -44,4 +44,10 @@ template <class T>
 Stack<T> vertical_shift(const Stack<T>& stack, std::span<const double> shifts,
                         std::string_view mode = "linear");
 
+// Sum of the images of vertical_shift(stack, shifts, mode), as doubles, added in index order;
+// made without the shifted stack.
+template <class T>
+Image vertical_shift_sum(const Stack<T>& stack, std::span<const double> shifts,
+                         std::string_view mode = "linear");
+
 }  // namespace korvane_util

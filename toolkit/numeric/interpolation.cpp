@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 namespace korvane_util {
@@ -105,6 +106,22 @@ std::pair<double, double> sin_cos_degrees(double degrees) {
     return {std::sin(radians), std::cos(radians)};
 }
 
+// Row r of the spline of B-spline coefficients `coefficients` (rows x columns) read at r - shift
+// on the row axis, 0 outside; for order 0 and 1 the coefficients are the samples.
+template <class T>
+void shifted_row(const T* coefficients, std::size_t rows, std::size_t columns, double shift, int order,
+                 std::size_t r, double* out) {
+    std::fill(out, out + columns, 0.0);
+    const double position = static_cast<double>(r) - shift;
+    if (!inside(position, rows)) return;
+    const SplineTaps taps = spline_taps(position, rows, order);
+    for (int k = 0; k <= order; ++k) {
+        const T* source = coefficients + taps.index[k] * columns;
+        const double w = taps.weight[k];
+        for (std::size_t c = 0; c < columns; ++c) out[c] += w * static_cast<double>(source[c]);
+    }
+}
+
 }  // namespace
 
 std::vector<double> interp_linear(std::span<const double> x_new, std::span<const double> x,
@@ -131,24 +148,33 @@ std::vector<double> spline_shift(std::span<const double> data, double shift, int
     return spline_shift_rows(column, shift, order).values();
 }
 
+template <class T>
+void spline_shift_row(const T* plane, std::size_t rows, std::size_t columns, double shift, int order,
+                      std::size_t r, double* out) {
+    check_order(order);
+    if (order > 1) throw std::invalid_argument("spline_shift_row: order 0 or 1 only");
+    shifted_row(plane, rows, columns, shift, order, r, out);
+}
+
+template void spline_shift_row(const double*, std::size_t, std::size_t, double, int, std::size_t, double*);
+template void spline_shift_row(const std::int64_t*, std::size_t, std::size_t, double, int, std::size_t,
+                               double*);
+
 Image spline_shift_rows(const Image& image, double shift, int order) {
     check_order(order);
     const std::size_t rows = image.rows(), columns = image.columns();
-    Image coefficients = image;
-    for (std::size_t c = 0; c < columns; ++c) prefilter_line(coefficients.data() + c, rows, columns, order);
-    Image out(rows, columns, 0.0);
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(rows); ++r) {
-        const double position = static_cast<double>(r) - shift;
-        if (!inside(position, rows)) continue;
-        const SplineTaps taps = spline_taps(position, rows, order);
-        double* target = out.row(static_cast<std::size_t>(r));
-        for (int k = 0; k <= order; ++k) {
-            const double* source = coefficients.row(taps.index[k]);
-            const double w = taps.weight[k];
-            for (std::size_t c = 0; c < columns; ++c) target[c] += w * source[c];
-        }
+    Image prefiltered;
+    if (order > 1) {
+        prefiltered = image;
+        for (std::size_t c = 0; c < columns; ++c)
+            prefilter_line(prefiltered.data() + c, rows, columns, order);
     }
+    const double* coefficients = order > 1 ? prefiltered.data() : image.data();
+    Image out(rows, columns);
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(rows); ++r)
+        shifted_row(coefficients, rows, columns, shift, order, static_cast<std::size_t>(r),
+                    out.row(static_cast<std::size_t>(r)));
     return out;
 }
 

@@ -30,6 +30,11 @@ inline double interp_linear_at(const double* samples, std::size_t n, std::size_t
 std::vector<double> spline_shift(std::span<const double> data, double shift, int order);
 // The same along the row axis of an image: out(r, c) = image(r - shift, c).
 Image spline_shift_rows(const Image& image, double shift, int order);
+// Row r of spline_shift_rows for the orders that need no prefilter (0 and 1), read straight from
+// `rows` x `columns` samples at `plane`; writes `columns` values to out.
+template <class T>
+void spline_shift_row(const T* plane, std::size_t rows, std::size_t columns, double shift, int order,
+                      std::size_t r, double* out);
 
 // Image rotated by `angle_degrees` with a cubic spline (prefiltered), output enlarged to hold the
 // whole rotated image, 0 outside, as scipy.ndimage.rotate(order=3, reshape=True, cval=0).
