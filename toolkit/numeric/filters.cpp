@@ -35,34 +35,6 @@ PlaneRegion clipped(const PlaneRegion& region, std::size_t rows, std::size_t col
     return result;
 }
 
-// A region copied as doubles with `margin` mirrored samples before and `size - 1 - margin` after
-// it on both axes, so that every window of the region is a plain block of the copy.
-struct Padded {
-    std::vector<double> values;
-    std::size_t columns = 0;
-    const double* row(std::size_t r) const { return values.data() + r * columns; }
-};
-
-template <class T>
-Padded padded_region(const T* plane, std::size_t plane_columns, const PlaneRegion& region, int size) {
-    const std::ptrdiff_t rows = region.row_end - region.row_begin;
-    const std::ptrdiff_t columns = region.column_end - region.column_begin;
-    const std::ptrdiff_t margin = size / 2;
-    Padded padded;
-    padded.columns = static_cast<std::size_t>(columns + size - 1);
-    padded.values.resize(static_cast<std::size_t>(rows + size - 1) * padded.columns);
-    std::vector<std::ptrdiff_t> source_columns(padded.columns);
-    for (std::size_t c = 0; c < padded.columns; ++c)
-        source_columns[c] = region.column_begin + mirror_index(to_signed(c) - margin, columns);
-    double* out = padded.values.data();
-    for (std::ptrdiff_t r = 0; r < rows + size - 1; ++r) {
-        const T* source =
-            plane + (region.row_begin + mirror_index(r - margin, rows)) * to_signed(plane_columns);
-        for (std::ptrdiff_t c : source_columns) *out++ = static_cast<double>(source[c]);
-    }
-    return padded;
-}
-
 // Fills lane j (dr * size + dc) with window element (dr, dc) of `width` consecutive windows
 // whose top-left corners are (top, left) .. (top, left + width - 1) of `source`.
 template <class Source>
@@ -86,26 +58,114 @@ std::ptrdiff_t mirror_index(std::ptrdiff_t i, std::ptrdiff_t n) {
     return k < n ? k : period - 1 - k;
 }
 
+MedianRows::MedianRows(std::size_t height, std::size_t width, int size, Loader load)
+    : height_(height),
+      width_(width),
+      size_(static_cast<std::size_t>(size)),
+      load_(std::move(load)),
+      source_column_(width + size_ - 1),
+      line_(width),
+      slots_(size_ * (width + size_ - 1)),
+      out_(width),
+      slot_row_(size_, -1),
+      window_(size_),
+      network_(size_ * size_, std::vector<std::size_t>{size_ * size_ / 2}) {
+    const std::ptrdiff_t margin = size / 2;
+    for (std::size_t c = 0; c < source_column_.size(); ++c)
+        source_column_[c] = mirror_index(to_signed(c) - margin, to_signed(width));
+    if (size_ == 3) {
+        low_.resize(width + 2);
+        middle_.resize(width + 2);
+        high_.resize(width + 2);
+    } else {
+        lanes_.resize(size_ * size_ * batch_width);
+    }
+}
+
+// Region row `row` with its mirrored margins, read once and kept while windows still need it: the
+// rows a window needs span at most size_ numbers, so slot row % size_ never holds one still needed.
+const double* MedianRows::padded_row(std::size_t row) {
+    const std::size_t slot = row % size_;
+    double* padded = slots_.data() + slot * source_column_.size();
+    if (slot_row_[slot] != to_signed(row)) {
+        load_(row, line_.data());
+        for (std::size_t c = 0; c < source_column_.size(); ++c) padded[c] = line_[source_column_[c]];
+        slot_row_[slot] = to_signed(row);
+    }
+    return padded;
+}
+
+const double* MedianRows::next() {
+    const std::ptrdiff_t margin = to_signed(size_ / 2);
+    for (std::size_t dr = 0; dr < size_; ++dr)
+        window_[dr] = padded_row(
+            static_cast<std::size_t>(mirror_index(to_signed(next_ + dr) - margin, to_signed(height_))));
+    ++next_;
+    if (size_ == 3)
+        sorted_columns_median(window_.data());
+    else
+        network_median(window_.data());
+    return out_.data();
+}
+
+namespace {
+
+double median_of_three(double a, double b, double c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+}  // namespace
+
+// 3 x 3: each column of three is sorted once for the three windows that hold it; the median of
+// the nine is then the median of the largest of the three smallest, the median of the three
+// middles and the smallest of the three largest.
+void MedianRows::sorted_columns_median(const double* const* rows) {
+    const std::size_t padded = width_ + 2;
+    for (std::size_t c = 0; c < padded; ++c) {
+        const double a = rows[0][c], b = rows[1][c], d = rows[2][c];
+        const double small = std::min(a, b), large = std::max(a, b);
+        const double other = std::max(small, d);
+        low_[c] = std::min(small, d);
+        middle_[c] = std::min(large, other);
+        high_[c] = std::max(large, other);
+    }
+    for (std::size_t x = 0; x < width_; ++x) {
+        const double lows = std::max(std::max(low_[x], low_[x + 1]), low_[x + 2]);
+        const double highs = std::min(std::min(high_[x], high_[x + 1]), high_[x + 2]);
+        out_[x] = median_of_three(lows, median_of_three(middle_[x], middle_[x + 1], middle_[x + 2]), highs);
+    }
+}
+
+void MedianRows::network_median(const double* const* rows) {
+    const std::size_t rank = size_ * size_ / 2;
+    for (std::size_t left = 0; left < width_; left += batch_width) {
+        const std::size_t count = std::min(batch_width, width_ - left);
+        double* lane = lanes_.data();
+        for (std::size_t dr = 0; dr < size_; ++dr)
+            for (std::size_t dc = 0; dc < size_; ++dc, lane += batch_width)
+                std::copy_n(rows[dr] + left + dc, count, lane);
+        network_.apply(lanes_.data(), batch_width, count);
+        std::copy_n(lanes_.data() + rank * batch_width, count, out_.data() + left);
+    }
+}
+
 template <class T>
 void median_filter(T* plane, std::size_t rows, std::size_t columns, const PlaneRegion& region, int size) {
     const PlaneRegion area = clipped(region, rows, columns);
     if (size < 2 || area.row_end == area.row_begin || area.column_end == area.column_begin) return;
-    const Padded padded = padded_region(plane, columns, area, size);
-    const auto n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-    const std::size_t rank = n / 2;
-    const SelectionNetwork network(n, std::vector<std::size_t>{rank});
     const auto width = static_cast<std::size_t>(area.column_end - area.column_begin);
-    std::vector<double> lanes(n * batch_width);
-    for (std::ptrdiff_t r = area.row_begin; r < area.row_end; ++r) {
-        T* out = plane + r * to_signed(columns) + area.column_begin;
-        for (std::size_t left = 0; left < width; left += batch_width) {
-            const std::size_t count = std::min(batch_width, width - left);
-            gather_windows(padded, static_cast<std::size_t>(r - area.row_begin), left, size, count,
-                           lanes.data(), batch_width);
-            network.apply(lanes.data(), batch_width, count);
-            const double* result = lanes.data() + rank * batch_width;
-            for (std::size_t x = 0; x < count; ++x) out[left + x] = stored<T>(result[x]);
-        }
+    const auto height = static_cast<std::size_t>(area.row_end - area.row_begin);
+    const auto region_row = [&](std::size_t r) {
+        return plane + (area.row_begin + to_signed(r)) * to_signed(columns) + area.column_begin;
+    };
+    MedianRows filtered(height, width, size, [&](std::size_t r, double* out) {
+        const T* source = region_row(r);
+        for (std::size_t c = 0; c < width; ++c) out[c] = static_cast<double>(source[c]);
+    });
+    for (std::size_t r = 0; r < height; ++r) {
+        const double* values = filtered.next();
+        T* out = region_row(r);
+        for (std::size_t c = 0; c < width; ++c) out[c] = stored<T>(values[c]);
     }
 }
 

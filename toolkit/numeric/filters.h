@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "toolkit/image.h"
+#include "toolkit/numeric/selection_network.h"
 
 namespace korvane_util {
 
@@ -33,6 +35,32 @@ struct PlaneRegion {
 template <class T>
 void median_filter(T* plane, std::size_t rows, std::size_t columns, const PlaneRegion& region, int size);
 void median_filter(Image& image, const PlaneRegion& region, int size);
+
+// The rows of the size x size median of a height x width region (size >= 2), as median_filter
+// gives them, made one at a time from the top. `load(r, out)` writes the width values of region
+// row r; it is called when a window first needs that row and, for every row, before the filtered
+// row of the same number is handed out, so that a caller may write each filtered row back over
+// its source row.
+class MedianRows {
+public:
+    using Loader = std::function<void(std::size_t row, double* out)>;
+    MedianRows(std::size_t height, std::size_t width, int size, Loader load);
+    // Width filtered values of the next row, valid until the next call.
+    const double* next();
+
+private:
+    const double* padded_row(std::size_t row);
+    void sorted_columns_median(const double* const* rows);
+    void network_median(const double* const* rows);
+
+    std::size_t height_, width_, size_, next_ = 0;
+    Loader load_;
+    std::vector<std::ptrdiff_t> source_column_;  // mirrored column of each padded column
+    std::vector<double> line_, slots_, out_, lanes_, low_, middle_, high_;
+    std::vector<std::ptrdiff_t> slot_row_;  // region row held by each slot, -1 for none
+    std::vector<const double*> window_;     // the padded rows of the current windows
+    SelectionNetwork network_;
+};
 
 // Optimal median: for every pixel whose size x size window lies wholly inside the plane and whose
 // row lies in [y1, y2): med = median of the window, t = median of the absolute differences of
