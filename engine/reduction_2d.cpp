@@ -1,7 +1,5 @@
 #include "engine/reduction_2d.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -65,43 +63,6 @@ Image sum_of(const korvane_util::Stack<T>& stack) {
     return sum;
 }
 
-// Images first .. first + count - 1 of a stack copied into a stack of their own.
-template <class T>
-korvane_util::Stack<T> images_of(const korvane_util::Stack<T>& stack, std::size_t first, std::size_t count) {
-    korvane_util::Stack<T> group(stack.rows(), stack.columns(), count);
-    for (std::size_t j = 0; j < count; ++j) {
-        std::copy_n(stack.image(first + j), stack.plane_size(), group.image(j));
-        group.header(j) = stack.header(first + j);
-    }
-    return group;
-}
-
-// How many images a working copy holds: one per thread, so that a copy never costs a whole stack.
-std::size_t group_size() { return static_cast<std::size_t>(std::max(1, omp_get_max_threads())); }
-
-// The measurement of every image of the stack, made on copies of a few images at a time; the
-// measurement of each image depends on that image only.
-template <class Measure>
-std::vector<int> in_groups(const ImageStack& stack, Measure measure) {
-    std::vector<int> all;
-    for (std::size_t first = 0; first < stack.count(); first += group_size()) {
-        ImageStack group = images_of(stack, first, std::min(group_size(), stack.count() - first));
-        const std::vector<int> part = measure(group);
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-// The tilt correction of each image, without the stack correction's closing blank line.
-void correct_tilt_each(ImageStack& group, double tilt) {
-    korvane_util::Plane<std::int64_t> plane(group.rows(), group.columns());
-    for (std::size_t k = 0; k < group.count(); ++k) {
-        std::copy_n(group.image(k), group.plane_size(), plane.data());
-        korvane_util::correct_tilt_one(plane, tilt);
-        std::copy_n(plane.data(), group.plane_size(), group.image(k));
-    }
-}
-
 std::vector<double> recentring_shifts(std::span<const double> rows) {
     std::vector<double> shifts(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) shifts[k] = rows[0] - rows[k];
@@ -157,18 +118,16 @@ void find_trace_rows(Sequence& s) {
         print_line("Find trace vertical coordinate...");
         const int x1 = static_cast<int>(p.xlimit->first), x2 = static_cast<int>(p.xlimit->second);
         const double half = static_cast<double>(s.bin()) / 2.0;
-        rows = in_groups(s.target.stack, [&](ImageStack& group) {
-            if (tilt != 0.0) correct_tilt_each(group, tilt);
-            if (p.trace_search_centre) {
-                const double centre = static_cast<double>(*p.trace_search_centre);
-                return korvane_util::find_posy2(group, x1, x2, static_cast<int>(centre - half - 1.0),
-                                                static_cast<int>(centre + half + 1.0));
-            }
-            if (p.posy_exclude)
-                return korvane_util::find_posy2(group, x1, x2, static_cast<int>(p.posy_exclude->first),
-                                                static_cast<int>(p.posy_exclude->second));
-            return korvane_util::find_posy(group, x1, x2);
-        });
+        if (p.trace_search_centre) {
+            const double centre = static_cast<double>(*p.trace_search_centre);
+            rows = korvane_util::find_posy2(s.target.stack, x1, x2, static_cast<int>(centre - half - 1.0),
+                                            static_cast<int>(centre + half + 1.0), tilt);
+        } else if (p.posy_exclude) {
+            rows = korvane_util::find_posy2(s.target.stack, x1, x2, static_cast<int>(p.posy_exclude->first),
+                                            static_cast<int>(p.posy_exclude->second), tilt);
+        } else {
+            rows = korvane_util::find_posy(s.target.stack, x1, x2, tilt);
+        }
         s.rows_measured = true;
     } else {
         print_line("Find trace vertical coordinate...");

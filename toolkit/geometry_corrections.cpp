@@ -80,14 +80,6 @@ void shift_rows(T* plane, std::size_t rows, std::size_t columns, const std::vect
     }
 }
 
-std::vector<double> tilt_shifts(std::size_t columns, double angle_degrees) {
-    const double r = -angle_degrees * kRadiansPerDegree;
-    const double centre = static_cast<double>(columns) / 2.0;
-    std::vector<double> d(columns);
-    for (std::size_t i = 0; i < columns; ++i) d[i] = (static_cast<double>(i) - centre) * r;
-    return d;
-}
-
 std::vector<double> slant_shifts(std::size_t rows, double angle_degrees, double posy) {
     const double r = -angle_degrees * kRadiansPerDegree;
     std::vector<double> d(rows);
@@ -147,6 +139,22 @@ void each_shifted_row(const Stack<T>& stack, std::size_t k, double shift, int or
 }
 
 }  // namespace
+
+std::vector<double> tilt_shifts(std::size_t columns, double angle_degrees) {
+    const double r = -angle_degrees * kRadiansPerDegree;
+    const double centre = static_cast<double>(columns) / 2.0;
+    std::vector<double> d(columns);
+    for (std::size_t i = 0; i < columns; ++i) d[i] = (static_cast<double>(i) - centre) * r;
+    return d;
+}
+
+template <class T>
+void tilted_row(const T* plane, std::size_t rows, std::size_t columns, std::span<const double> shifts,
+                std::size_t y, std::size_t first, std::size_t count, double* out) {
+    for (std::size_t i = first; i < first + count; ++i)
+        *out++ = static_cast<double>(store_truncated<T>(
+            interp_linear_at(plane + i, rows, columns, static_cast<double>(y) + shifts[i])));
+}
 
 template <class T>
 Plane<T>& correct_tilt_one(Plane<T>& image, double angle_degrees) {
@@ -234,15 +242,17 @@ Image vertical_shift_sum(const Stack<T>& stack, std::span<const double> shifts, 
     return sum;
 }
 
-#define KORVANE_GEOMETRY_CORRECTIONS(T)                                                           \
-    template Plane<T>& correct_tilt_one(Plane<T>&, double);                                       \
-    template Stack<T>& correct_tilt(Stack<T>&, double);                                           \
-    template Plane<T>& correct_slant_one(Plane<T>&, double, double);                              \
-    template Stack<T>& correct_slant(Stack<T>&, double, double);                                  \
-    template Plane<T>& correct_smile_one(Plane<T>&, double, double);                              \
-    template Stack<T>& correct_smile(Stack<T>&, double, double);                                  \
-    template Stack<T> vertical_shift(const Stack<T>&, std::span<const double>, std::string_view); \
-    template Image vertical_shift_sum(const Stack<T>&, std::span<const double>, std::string_view);
+#define KORVANE_GEOMETRY_CORRECTIONS(T)                                                                \
+    template Plane<T>& correct_tilt_one(Plane<T>&, double);                                            \
+    template Stack<T>& correct_tilt(Stack<T>&, double);                                                \
+    template Plane<T>& correct_slant_one(Plane<T>&, double, double);                                   \
+    template Stack<T>& correct_slant(Stack<T>&, double, double);                                       \
+    template Plane<T>& correct_smile_one(Plane<T>&, double, double);                                   \
+    template Stack<T>& correct_smile(Stack<T>&, double, double);                                       \
+    template Stack<T> vertical_shift(const Stack<T>&, std::span<const double>, std::string_view);      \
+    template Image vertical_shift_sum(const Stack<T>&, std::span<const double>, std::string_view);     \
+    template void tilted_row(const T*, std::size_t, std::size_t, std::span<const double>, std::size_t, \
+                             std::size_t, std::size_t, double*);
 KORVANE_GEOMETRY_CORRECTIONS(double)
 KORVANE_GEOMETRY_CORRECTIONS(std::int64_t)
 #undef KORVANE_GEOMETRY_CORRECTIONS

@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/image.h"
 
@@ -21,6 +22,14 @@ template <class T>
 Plane<T>& correct_tilt_one(Plane<T>& image, double angle_degrees);
 template <class T>
 Stack<T>& correct_tilt(Stack<T>& stack, double angle_degrees);
+// The shifts d of the columns of a plane `columns` wide under a tilt of angle θ.
+std::vector<double> tilt_shifts(std::size_t columns, double angle_degrees);
+// Columns [first, first + count) of row y of a plane as correct_tilt_one with the shifts of
+// tilt_shifts would leave them (stored as T stores them), written to out as doubles; the plane is
+// not changed.
+template <class T>
+void tilted_row(const T* plane, std::size_t rows, std::size_t columns, std::span<const double> shifts,
+                std::size_t y, std::size_t first, std::size_t count, double* out);
 
 // Slant of angle θ (degrees) about row posy: with r = -θ in radians, row j moves by
 // d = (j - posy) r: the new value at column x is the row's value at x + d.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "toolkit/console.h"
+#include "toolkit/geometry_corrections.h"
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
@@ -60,17 +61,6 @@ int first_largest(std::span<const double> values) {
     return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
 }
 
-// Sum along each row r in [row_begin, row_end) of columns [column_begin, column_end).
-std::vector<double> row_sums(const Image& image, int row_begin, int row_end, int column_begin,
-                             int column_end) {
-    std::vector<double> sums;
-    sums.reserve(static_cast<std::size_t>(std::max(0, row_end - row_begin)));
-    for (int r = row_begin; r < row_end; ++r)
-        sums.push_back(pairwise_sum(std::span<const double>(
-            image.row(r) + column_begin, static_cast<std::size_t>(column_end - column_begin))));
-    return sums;
-}
-
 // Sum over rows [row_begin, row_end) of each column in [column_begin, column_end).
 std::vector<double> column_sums(const Image& image, int row_begin, int row_end, int column_begin,
                                 int column_end) {
@@ -93,16 +83,16 @@ Image block(const Image& image, int row_begin, int row_end, int column_begin, in
 int height(const Image& image) { return static_cast<int>(image.rows()); }
 int width(const Image& image) { return static_cast<int>(image.columns()); }
 
-void check_columns(std::string_view measurement, const Image& image, int x1, int x2) {
-    if (x1 < 0 || x2 > width(image) || x1 >= x2)
+void check_columns(std::string_view measurement, int image_width, int x1, int x2) {
+    if (x1 < 0 || x2 > image_width || x1 >= x2)
         fail(measurement, "columns " + span_text(x1, x2) + " lie outside the image (columns 0 to " +
-                              text(width(image) - 1) + ").");
+                              text(image_width - 1) + ").");
 }
 
-void check_rows(std::string_view measurement, const Image& image, int y1, int y2) {
-    if (y1 < 0 || y2 > height(image) || y1 >= y2)
+void check_rows(std::string_view measurement, int image_height, int y1, int y2) {
+    if (y1 < 0 || y2 > image_height || y1 >= y2)
         fail(measurement, "rows " + span_text(y1, y2) + " lie outside the image (rows 0 to " +
-                              text(height(image) - 1) + ").");
+                              text(image_height - 1) + ").");
 }
 
 // Fitted centre of a background-subtracted profile; the start amplitude is the largest raw value.
@@ -122,9 +112,13 @@ struct TraceBand {
     int begin = -1, end = -1;
 };
 
-TiltMeasure measure_tilt(std::string_view measurement, const Image& image, int x1, int x2, double y1,
-                         double y2, TraceBand band) {
-    const int h = height(image), w = width(image);
+// Where a tilt measurement looks, checked against the image size.
+struct TiltWindow {
+    int height, width, x1, x2, central_begin, central_end;
+    TraceBand band;
+};
+
+TiltWindow tilt_window(std::string_view measurement, int h, int w, int x1, int x2, TraceBand band) {
     if (x1 >= x2 || x1 - kTiltHalfBand < 0 || x2 + kTiltHalfBand > w)
         fail(measurement, "columns " + span_text(x1, x2) + " must lie " + text(kTiltHalfBand) +
                               " columns or more inside the image (columns 0 to " + text(w - 1) + ").");
@@ -134,34 +128,89 @@ TiltMeasure measure_tilt(std::string_view measurement, const Image& image, int x
         fail(measurement,
              "the image is narrower than the " + text(2 * kCentralHalfWidth) + " central columns.");
     if (band.begin < 0 && band.end < 0) band = {0, h};
-    check_rows(measurement, image, band.begin, band.end);
+    check_rows(measurement, h, band.begin, band.end);
+    return {h, w, x1, x2, central_begin, central_end, band};
+}
 
-    Image filtered = image;
-    median_filter(filtered, PlaneRegion{0, h, x1, x2}, kTiltFilter);
-    const int posy = band.begin + first_largest(row_sums(filtered, band.begin, band.end, x1, x2));
+// Row sums of the tilt picture, the image with columns [x1, x2) median filtered over all rows:
+// over [x1, x2), over the trace profile columns at x1 and at x2, and over the central columns.
+struct TiltSums {
+    std::vector<double> band, left, right, central;
+};
+
+template <class T>
+TiltSums tilt_sums(const T* plane, const TiltWindow& win) {
+    const auto columns = static_cast<std::size_t>(win.width);
+    const int first = std::min(win.x1 - kTiltHalfBand, win.central_begin);
+    const int last = std::max(win.x2 + kTiltHalfBand, win.central_end);
+    const auto filtered_width = static_cast<std::size_t>(win.x2 - win.x1);
+    MedianRows filtered(static_cast<std::size_t>(win.height), filtered_width, kTiltFilter,
+                        [&](std::size_t r, double* out) {
+                            const T* source = plane + r * columns + win.x1;
+                            for (std::size_t c = 0; c < filtered_width; ++c)
+                                out[c] = static_cast<double>(source[c]);
+                        });
+    std::vector<double> picture(static_cast<std::size_t>(last - first));
+    const auto sum = [&](int begin, int end) {
+        return pairwise_sum(
+            std::span<const double>(picture.data() + (begin - first), static_cast<std::size_t>(end - begin)));
+    };
+    TiltSums sums;
+    for (int r = 0; r < win.height; ++r) {
+        const T* source = plane + static_cast<std::size_t>(r) * columns;
+        for (int c = first; c < last; ++c) picture[c - first] = static_cast<double>(source[c]);
+        std::copy_n(filtered.next(), filtered_width, picture.data() + (win.x1 - first));
+        sums.band.push_back(sum(win.x1, win.x2));
+        sums.left.push_back(sum(win.x1 - kTiltHalfBand, win.x1 + kTiltHalfBand));
+        sums.right.push_back(sum(win.x2 - kTiltHalfBand, win.x2 + kTiltHalfBand));
+        sums.central.push_back(sum(win.central_begin, win.central_end));
+    }
+    return sums;
+}
+
+std::span<const double> rows_of(const std::vector<double>& sums, int begin, int end) {
+    return std::span<const double>(sums).subspan(static_cast<std::size_t>(begin),
+                                                 static_cast<std::size_t>(end - begin));
+}
+
+TiltMeasure tilt_from_sums(std::string_view measurement, const TiltSums& sums, const TiltWindow& win,
+                           double y1, double y2) {
+    const int posy = win.band.begin + first_largest(rows_of(sums.band, win.band.begin, win.band.end));
     const int py1 = std::max(posy - static_cast<int>(y1), 0);
-    const int py2 = std::min(posy + static_cast<int>(y2), h - 1);
+    const int py2 = std::min(posy + static_cast<int>(y2), win.height - 1);
     if (py2 - py1 < static_cast<int>(kFitParameters))
         fail(measurement, "the trace at row " + text(posy) + " leaves fewer than " + text(kFitParameters) +
                               " rows (" + span_text(py1, py2) + ") for the fit.");
 
-    const double left =
-        gaussian_centre(measurement, "trace profile at column " + text(x1),
-                        row_sums(filtered, py1, py2, x1 - kTiltHalfBand, x1 + kTiltHalfBand), kLeftSigma);
-    const double right =
-        gaussian_centre(measurement, "trace profile at column " + text(x2),
-                        row_sums(filtered, py1, py2, x2 - kTiltHalfBand, x2 + kTiltHalfBand), kRightSigma);
+    const double left = gaussian_centre(measurement, "trace profile at column " + text(win.x1),
+                                        rows_of(sums.left, py1, py2), kLeftSigma);
+    const double right = gaussian_centre(measurement, "trace profile at column " + text(win.x2),
+                                         rows_of(sums.right, py1, py2), kRightSigma);
     TiltMeasure result;
-    result.angle = std::atan((left - right) / (x2 - x1)) * kDegreesPerRadian;
-    result.posy0 = py1 + first_largest(row_sums(filtered, py1, py2, central_begin, central_end));
+    result.angle = std::atan((left - right) / (win.x2 - win.x1)) * kDegreesPerRadian;
+    result.posy0 = py1 + first_largest(rows_of(sums.central, py1, py2));
     return result;
 }
 
+TiltMeasure measure_tilt(std::string_view measurement, const Image& image, int x1, int x2, double y1,
+                         double y2, TraceBand band) {
+    const TiltWindow win = tilt_window(measurement, height(image), width(image), x1, x2, band);
+    return tilt_from_sums(measurement, tilt_sums(image.data(), win), win, y1, y2);
+}
+
+// The filtering of the images, the costly part, runs in parallel; the fits follow in image order,
+// so that a failing image stops the measurement as it would alone.
 TiltMeasure mean_tilt(const ImageStack& stack, int x1, int x2, double y1, double y2, TraceBand band) {
     if (stack.count() == 0) fail(kTilt, "the stack holds no image.");
+    const TiltWindow win =
+        tilt_window(kTilt, static_cast<int>(stack.rows()), static_cast<int>(stack.columns()), x1, x2, band);
+    std::vector<TiltSums> sums(stack.count());
+#pragma omp parallel for schedule(dynamic)
+    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(stack.count()); ++k)
+        sums[static_cast<std::size_t>(k)] = tilt_sums(stack.image(static_cast<std::size_t>(k)), win);
     double angles = 0.0, rows = 0.0;
-    for (std::size_t k = 0; k < stack.count(); ++k) {
-        const TiltMeasure one = measure_tilt(kTilt, image_as_doubles(stack, k), x1, x2, y1, y2, band);
+    for (const TiltSums& image_sums : sums) {
+        const TiltMeasure one = tilt_from_sums(kTilt, image_sums, win, y1, y2);
         angles += one.angle;
         rows += one.posy0;
     }
@@ -169,20 +218,31 @@ TiltMeasure mean_tilt(const ImageStack& stack, int x1, int x2, double y1, double
     return {angles / n, static_cast<int>(rows / n)};
 }
 
-std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, int yy2) {
-    const Image shape(stack.rows(), stack.columns());
-    check_columns(kTraceSearch, shape, x1, x2);
-    check_rows(kTraceSearch, shape, yy1, yy2);
+// The band of every image is read as the tilt correction would leave it, row by row, without
+// changing the stack.
+std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, int yy2, double tilt_degrees) {
+    check_columns(kTraceSearch, static_cast<int>(stack.columns()), x1, x2);
+    check_rows(kTraceSearch, static_cast<int>(stack.rows()), yy1, yy2);
+    const std::vector<double> shifts = tilt_shifts(stack.columns(), tilt_degrees);
+    const auto band_height = static_cast<std::size_t>(yy2 - yy1);
+    const auto band_width = static_cast<std::size_t>(x2 - x1);
     std::vector<int> rows(stack.count());
 #pragma omp parallel for schedule(dynamic)
     for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(stack.count()); ++k) {
-        Image band(static_cast<std::size_t>(yy2 - yy1), static_cast<std::size_t>(x2 - x1));
-        for (std::size_t r = 0; r < band.rows(); ++r) {
-            const std::int64_t* source = stack.row(static_cast<std::size_t>(k), yy1 + r) + x1;
-            for (std::size_t c = 0; c < band.columns(); ++c) band(r, c) = static_cast<double>(source[c]);
-        }
-        median_filter(band, PlaneRegion{0, height(band), 0, width(band)}, kTraceSearchFilter);
-        rows[k] = yy1 + first_largest(row_sums(band, 0, height(band), 0, width(band)));
+        const std::int64_t* plane = stack.image(static_cast<std::size_t>(k));
+        MedianRows filtered(band_height, band_width, kTraceSearchFilter, [&](std::size_t r, double* out) {
+            const std::size_t y = static_cast<std::size_t>(yy1) + r;
+            if (tilt_degrees != 0.0) {
+                tilted_row(plane, stack.rows(), stack.columns(), shifts, y, static_cast<std::size_t>(x1),
+                           band_width, out);
+                return;
+            }
+            const std::int64_t* source = plane + y * stack.columns() + x1;
+            for (std::size_t c = 0; c < band_width; ++c) out[c] = static_cast<double>(source[c]);
+        });
+        std::vector<double> sums(band_height);
+        for (double& sum : sums) sum = pairwise_sum(std::span<const double>(filtered.next(), band_width));
+        rows[static_cast<std::size_t>(k)] = yy1 + first_largest(sums);
     }
     return rows;
 }
@@ -191,11 +251,11 @@ using BandSums = std::vector<std::pair<int, int>>;
 
 std::vector<double>& refine_columns(const Image& image, std::vector<double>& columns, double width_pixels,
                                     const BandSums& bands) {
-    for (const auto& [first, last] : bands) check_rows(kLineSearch, image, first, last);
+    for (const auto& [first, last] : bands) check_rows(kLineSearch, height(image), first, last);
     for (double& p : columns) {
         const int a = static_cast<int>(p - width_pixels / 2.0);
         const int b = static_cast<int>(p + width_pixels / 2.0);
-        check_columns(kLineSearch, image, a, b);
+        check_columns(kLineSearch, width(image), a, b);
         std::vector<double> sums(static_cast<std::size_t>(b - a), 0.0);
         for (const auto& [first, last] : bands) {
             const std::vector<double> part = column_sums(image, first, last, a, b);
@@ -208,12 +268,12 @@ std::vector<double>& refine_columns(const Image& image, std::vector<double>& col
 
 }  // namespace
 
-std::vector<int> find_posy(const ImageStack& stack, int x1, int x2) {
-    return trace_rows(stack, x1, x2, 0, static_cast<int>(stack.rows()));
+std::vector<int> find_posy(const ImageStack& stack, int x1, int x2, double tilt_degrees) {
+    return trace_rows(stack, x1, x2, 0, static_cast<int>(stack.rows()), tilt_degrees);
 }
 
-std::vector<int> find_posy2(const ImageStack& stack, int x1, int x2, int yy1, int yy2) {
-    return trace_rows(stack, x1, x2, yy1, yy2);
+std::vector<int> find_posy2(const ImageStack& stack, int x1, int x2, int yy1, int yy2, double tilt_degrees) {
+    return trace_rows(stack, x1, x2, yy1, yy2, tilt_degrees);
 }
 
 TiltMeasure compute_tilt(const Image& image, int x1, int x2, double y1, double y2) {

@@ -18,10 +18,12 @@
 namespace korvane_util {
 
 // Trace row of every image: columns [x1, x2) 5 x 5 median-filtered as an image of their own,
-// row sums, first largest.
-std::vector<int> find_posy(const ImageStack& stack, int x1, int x2);
+// row sums, first largest. With a tilt angle, the images are measured as correct_tilt would leave
+// them, the stack itself unchanged.
+std::vector<int> find_posy(const ImageStack& stack, int x1, int x2, double tilt_degrees = 0.0);
 // The same on the block of rows [yy1, yy2) and columns [x1, x2); rows are absolute.
-std::vector<int> find_posy2(const ImageStack& stack, int x1, int x2, int yy1, int yy2);
+std::vector<int> find_posy2(const ImageStack& stack, int x1, int x2, int yy1, int yy2,
+                            double tilt_degrees = 0.0);
 
 struct TiltMeasure {
     double angle = 0.0;  // degrees, positive when the trace lies lower (larger row) on the left

@@ -100,6 +100,22 @@ TEST(FindPosy, MedianFilterIgnoresAHotRowAndBandIsAbsolute) {
     EXPECT_EQ(find_posy2(stack, 50, 250, 60, 100), (std::vector<int>{60, 60, 75}));
 }
 
+TEST(FindPosy, WithATiltMeasuresTheImagesAsTheTiltCorrectionLeavesThem) {
+    // Steep traces: the row found depends on the tilt, and the stack itself must stay as it was.
+    const ImageStack stack = integer_stack({trace_image(90, 300, [](double c) { return 20.3 + 0.15 * c; }),
+                                            trace_image(90, 300, [](double c) { return 70.8 - 0.12 * c; })});
+    const double tilt = 6.0;
+    ImageStack corrected = stack;
+    testing::internal::CaptureStdout();
+    correct_tilt(corrected, tilt);
+    testing::internal::GetCapturedStdout();
+    const ImageStack before = stack;
+    EXPECT_EQ(find_posy(stack, 40, 260, tilt), find_posy(corrected, 40, 260));
+    EXPECT_EQ(find_posy2(stack, 40, 260, 10, 80, tilt), find_posy2(corrected, 40, 260, 10, 80));
+    EXPECT_NE(find_posy(stack, 40, 260, tilt), find_posy(stack, 40, 260));
+    EXPECT_EQ(stack.values(), before.values());
+}
+
 // A vertical emission line whose column moves by `drift` per row around `row0`.
 Image line_image(std::size_t rows, std::size_t columns, double column0, double drift, double row0) {
     Image image(rows, columns, 10.0);

@@ -17,12 +17,13 @@ std::vector<double> interp_linear(std::span<const double> x_new, std::span<const
 
 // Samples at 0, 1, ..., n - 1 (`stride` apart in memory) read at `position` by linear
 // interpolation, with numpy.interp's arithmetic; 0 outside [0, n - 1].
-inline double interp_linear_at(const double* samples, std::size_t n, std::size_t stride, double position) {
+template <class T>
+inline double interp_linear_at(const T* samples, std::size_t n, std::size_t stride, double position) {
     if (n == 0 || !(position >= 0.0) || position > static_cast<double>(n - 1)) return 0.0;
     const auto j = static_cast<std::size_t>(position);
-    const double a = samples[j * stride];
+    const double a = static_cast<double>(samples[j * stride]);
     if (j + 1 >= n) return a;
-    return (samples[(j + 1) * stride] - a) * (position - static_cast<double>(j)) + a;
+    return (static_cast<double>(samples[(j + 1) * stride]) - a) * (position - static_cast<double>(j)) + a;
 }
 
 // data shifted by `shift` samples (out[i] = data(i - shift)) with a spline of `order` 0..3,
