@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -75,8 +76,8 @@ TEST(PointsToPoly, ExactFitThroughThreeLines) {
     EXPECT_EQ(run.lines[1], "Polynomial fit");
     EXPECT_EQ(run.lines[2].rfind("calib_coef: [", 0), 0u);
     EXPECT_EQ(run.lines[3], rule);
-    EXPECT_TRUE(run.lines[4] == "O-C: [0.0 0.0 0.0]" || run.lines[4].find("-0.0") != std::string::npos)
-        << run.lines[4];
+    EXPECT_EQ(run.lines[4].rfind("O-C: [", 0), 0u) << run.lines[4];
+    EXPECT_EQ(array_values(run.lines[4]), std::vector<double>(3, 0.0)) << run.lines[4];
     EXPECT_EQ(run.lines[5], "Root Mean Square Error = 0.0 A");
     EXPECT_EQ(run.lines[6], "End.");
     EXPECT_EQ(run.stop_status, 0);
@@ -181,6 +182,27 @@ TEST(CalibrationModes, RawProfileWritesTheProfileAndTheZoneImage) {
     EXPECT_EQ(raw.size(), 800u);
 }
 
+// Without sky offsets the zone image of a wide source marks the two rows of the band only. A
+// wide source reads no xlimit: the trace row and the tilt are given.
+TEST(CalibrationModes, RawProfileOfAWideSourceWithoutSkyMarksTheBandOnly) {
+    const Night night("lr-star-a", 400, 800);
+    night.configure("lr-star-a-poly", "calib_mode", "-5");
+    const double posy = night.truth("[round(t['geometry']['posy'][0])]").at(0);
+    night.configure("lr-star-a-poly", "posy", std::to_string(static_cast<int>(posy)));
+    night.configure("lr-star-a-poly", "tilt", "0");
+    const Captured run = night.run(night.configure("lr-star-a-poly", "wide_source", "1"));
+    EXPECT_EQ(run.stop_status, 0) << run.text();
+    const korvane_util::Image marked =
+        korvane_util::load_fits_image(night.path() + "_check_bin", ".fits").first;
+    std::vector<double> full_rows;
+    for (std::size_t y = 0; y < marked.rows(); ++y) {
+        const double* row = marked.row(y);
+        if (std::all_of(row, row + marked.columns(), [&](double v) { return v == row[0]; }))
+            full_rows.push_back(row[0]);
+    }
+    EXPECT_EQ(full_rows, (std::vector<double>{65535.0, 65535.0}));
+}
+
 // The lamp lines are found within hundredths of a column of their true places, and the
 // polynomial through them meets the true law over the whole detector, though the night's neon
 // lamp has no bright line beyond 6717 A (the last 30 % of the columns). The printed coefficients
@@ -269,6 +291,27 @@ TEST(CalibrationModes, HotStarReturnsTheResultsAndTheResponse) {
     std::printf("mode -7: response vs truth, largest difference %.2f %% (%.2f %% with the Balmer lines)\n",
                 100 * continuum, 100 * everywhere);
     EXPECT_LT(continuum, 0.05);
+}
+
+// The response is named after the first image's date: without DATE-OBS the mode stops before
+// writing anything of its own.
+TEST(CalibrationModes, ResponseWithoutADateStops) {
+    const Night night("lr-star-a", 400, 1000);
+    night.write_observations(
+        "\"Vega\": [\"Vega\", \"vega-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, \"offset-\", 5, "
+        "\"none\"]\n");
+    for (const char* image : {"vega-1", "vega-2"}) {
+        auto [pixels, header] = korvane_util::load_fits_image(night.path() + image, ".fits");
+        header.remove("DATE-OBS");
+        korvane_util::save_fits_image_uint16(night.path() + image + ".fits", pixels, header);
+    }
+    const Captured run = night.run(night.configuration("lr-star-a-m7"));
+    EXPECT_EQ(run.stop_status, 1) << run.text();
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(run.lines.end() - 3, run.lines.end()),
+              (std::vector<std::string>{"ERROR: DATE-OBS keyword missing in the first image of Vega.",
+                                        "(the date names the response file)", "End."}));
+    EXPECT_FALSE(std::filesystem::exists(night.path() + "_vega_raw.fits"));
 }
 
 // The correlation windows are 500 columns wide: the night has the scenario's 2000 columns, so

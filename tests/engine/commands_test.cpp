@@ -16,6 +16,7 @@
 
 #include "engine/entry.h"
 #include "tests/support/capture.h"
+#include "tests/support/melchiors_file.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
@@ -39,8 +40,8 @@ double telluric_depth(double w, double depth, double fwhm) {
 }
 
 // A working directory holding two images (img_a 60 s, img_b 10 s), a profile on
-// 6500-6599.5 A (pro_a), a normalised profile with telluric lines on 6530-6590 A (star), and the
-// program directory with a molecular model (h2o).
+// 6500-6599.5 A (pro_a), a normalised profile with telluric lines on 6530-6590 A (star), a
+// MELCHIORS library file (lib), and the program directory with a molecular model (h2o).
 class CommandFixture {
 public:
     CommandFixture() {
@@ -52,6 +53,7 @@ public:
                       [](double w) { return 1000.0 + 2.0 * (w - 6500.0) + 30.0 * std::sin(w / 3.0); });
         write_telluric(path() + "star.fits", 0.05, 0.08, 0.5);
         write_telluric(program_.file("atmo_molecular/h2o.fits"), 0.01, 0.6, 0.06);
+        korvane_test::write_melchiors(path() + "lib.fits", korvane_test::Extend::present);
     }
 
     std::string path() const { return work_.path() + "/"; }
@@ -64,6 +66,13 @@ public:
             RunContext context = open_run(file, program_.path());
             run_function_commands(context);
         });
+    }
+
+    // The whole engine run on the same configuration: commands, then the processing run.
+    Captured run_main(const std::string& yaml) const {
+        const std::string file = work_.file("commands.yaml");
+        std::ofstream(file) << "working_path: " << work_.path() << "\n" << yaml;
+        return capture([&] { main(file, program_.path()); });
     }
 
     bool exists(const std::string& name) const { return std::filesystem::exists(path() + name + ".fits"); }
@@ -266,6 +275,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Clean profile...", "pro_a -> p_c"},
                     "p_c",
                     [](const std::string& p) { ku::pro_clean(p, "pro_a", 6510.0, 6520.0, "expected", ext); }},
+        CommandCase{"ProBlur",
+                    "_pro_blur: [pro_a, 10, p_b]",
+                    {"Blur filtering...", "pro_a -> p_b"},
+                    "p_b",
+                    [](const std::string& p) { ku::pro_blur(p, "pro_a", 10, "expected", ext); }},
+        CommandCase{"ProBlur2",
+                    "_pro_blur2: [pro_a, 5, p_b]",
+                    {"Blur filtering...", "pro_a -> p_b"},
+                    "p_b",
+                    [](const std::string& p) { ku::pro_blur(p, "pro_a", 5, "expected", ext); }},
         CommandCase{"ProBlur3",
                     "_pro_blur3: [pro_a, 8, p_b]",
                     {"Blur filtering...", "pro_a -> p_b"},
@@ -312,6 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
             {"Tellutic removing (manual)...", "pro_a -> p_t"},
             "p_t",
             [](const std::string& p) { ku::pro_telluric(p, "star", 0.5, 2.0, "pro_a", "expected", ext); }},
+        CommandCase{"ProConvMelchiorsWithoutTelluricCorrection",
+                    "_pro_conv_melchiors: [lib, p_m, 0]",
+                    {"Convert MELCHIORS fits file...", "Object =  HD 87901",
+                     "Barycentric Julien Date = 2456789.123457",
+                     "Barycentric Velocity Corrrection = -12.345679 km/s", "lib -> p_m"},
+                    "p_m",
+                    [](const std::string& p) { ku::convert_spec_MELCHIORS(p, "lib", "expected", 0, ext); }},
         CommandCase{"ImgComputeSmile",
                     "_img_compute_smile: [10, 0, 0, 100, 10, 200]",
                     {"Compute smile...", "Smile radius = 505 (centre: x = 505, y = 100)"},
@@ -465,6 +491,17 @@ TEST(Sequences, WithoutEndTheRunGoesOn) {
     const Captured run = fixture.run(std::string("_begin: 1\n") + smile_points);
     EXPECT_EQ(run.lines, (std::vector<std::string>{"Compute smile...", smile_line}));
     EXPECT_EQ(run.stop_status, std::nullopt);
+}
+
+// The engine itself goes on after the sequence: its processing run reads the parameters, which
+// this configuration, written for commands only, lacks (the first one read is xlimit).
+TEST(Sequences, WithoutEndTheEngineGoesOnIntoAProcessingRun) {
+    CommandFixture fixture;
+    const Captured run = fixture.run_main(std::string("_begin: 1\n") + smile_points);
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"Compute smile...", smile_line,
+                                        "CONFIGURATION ERROR: xlimit parameter is mandatory.", "End."}));
+    EXPECT_EQ(run.stop_status, 1);
 }
 
 TEST(Sequences, FailureStopsTheSequence) {

@@ -114,6 +114,16 @@ TEST_F(ProfileCommands, CleanDrawsTheLineBetweenTheInnerAnchors) {
     for (std::size_t i = 0; i < v.size(); ++i) EXPECT_DOUBLE_EQ(out[i], 5.0 + 0.5 * i) << i;
 }
 
+// A zone of less than two samples holds no sample between its anchors: the output is the input.
+TEST_F(ProfileCommands, CleanOfANarrowZoneChangesNothing) {
+    std::vector<double> v = ramp(30);
+    v[10] = v[11] = 100.0;
+    write("in.fits", v, 6500.0, 1.0);
+    korvane_util::pro_clean(path_, "in", 6509.8, 6511.3, "out", ".fits");  // samples 10 and 11
+    EXPECT_EQ(korvane_util::load_spec_fits(path_ + "out.fits").first,
+              korvane_util::load_spec_fits(path_ + "in.fits").first);
+}
+
 struct CleanRange {
     double w1, w2;
 };

@@ -111,6 +111,19 @@ TEST(CorrelateWindows, ThirtyWindowsOf2000SamplesFindTheLaw) {
     }
 }
 
+// Columns that see the light the rough law puts 3 columns later: every window's series is the
+// reference delayed by 3 grid points, and the wavelength recorded is 3 grid steps below the law's.
+TEST(CorrelateWindows, ADelayOfThreeGridPointsIsRecordedThreeStepsBelow) {
+    WindowFixture f = window_fixture();
+    for (std::size_t x = 0; x < f.observed.size(); ++x)
+        f.observed[x] = texture(kRoughA + kRoughB * (static_cast<double>(x) - 3.0));
+    const auto matches = korvane_util::correlate_windows(f.observed, f.reference, f.reference_wavelengths,
+                                                         kRoughA, kRoughB, 4900.0, 7100.0, {});
+    ASSERT_EQ(matches.size(), 30u);
+    for (const auto& match : matches)
+        EXPECT_NEAR(match.wavelength, kRoughA + kRoughB * (match.column - 3.0), 1e-9) << match.column;
+}
+
 TEST(CorrelateWindows, WindowInsideAnExclusionZoneIsSkipped) {
     const WindowFixture f = window_fixture();
     // The first window's grid runs from 4995 to 5449.09 A: all inside the zone.

@@ -356,6 +356,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "A.\nEnd.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A profile too coarse for a telluric window of two samples (1 A per sample leaves 6572 alone in
+// 6571.2 - 6573) is too coarse for the line fits as well: the measurement stops first, at the
+// first line, and nothing is written.
+TEST_F(TelluricFiles, ProfileTooCoarseForTheWindowsStopsAtTheLineFits) {
+    const std::string model = write_model("h2o", 6520.0, 6600.0);
+    write_observed("coarse.fits", 6530.0, 6590.0, 1.0, 0.7, 2.5);
+    const auto stop = korvane_test::capture_stop(
+        [&] { korvane_util::pro_telluric2(path(), model, "coarse", "clean", ".fits"); });
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.output, "ERROR: Fail to find a telluric line.\n6543.907\nEnd.\n");
+    EXPECT_FALSE(exists("clean.fits"));
+    EXPECT_FALSE(exists("@atmo.fits"));
+}
+
 TEST_F(TelluricFiles, MissingModelIsNamed) {
     write_observed("star.fits", 6530.0, 6590.0, 0.05, 0.7, 0.5);
     const std::string model = korvane_util::molecular_model_file(path(), "none_such");
