@@ -4,6 +4,7 @@
 #include "engine/calibration_modes.h"
 #include "engine/finishing.h"
 #include "engine/observation_file.h"
+#include "engine/output_files.h"
 #include "engine/parameters.h"
 #include "engine/reduction_2d.h"
 #include "engine/run_context.h"
@@ -32,6 +33,7 @@ bool ends_at_first_target(int mode) { return mode == -1 || mode == -2 || mode ==
 
 std::vector<std::string> run_batch(RunContext& context, const RunParameters& parameters) {
     const WorkingDirectoryLock lock(context.working_path);
+    remove_leftover_temporaries(context.working_path);
     print_banner(context);
     const std::vector<ConfigValue::Entry> entries = load_observation_file(context, parameters);
     BatchState state;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/configuration.h"
+#include "engine/file_names.h"
 #include "engine/formats.h"
 #include "engine/parameters.h"
 #include "engine/run_context.h"
@@ -64,6 +65,25 @@ std::int64_t count_at(const ConfigValue& value, const std::string& key, const st
     return value.as_integer();
 }
 
+// Every name of an entry is joined to the working (or master) directory, and the catalogue name
+// goes into the output file names: none may lead to another directory.
+void check_bare_names(const ObservationEntry& entry) {
+    const std::pair<const char*, const std::string*> names[] = {
+        {"catalogue name", &entry.catalogue_name},
+        {"object name", &entry.image_base},
+        {"calibration name", &entry.lamp_base},
+        {"flat-field name", &entry.flat_name},
+        {"dark name", &entry.dark_name},
+        {"offset name", &entry.offset_name},
+        {"transmission profile name", &entry.transmission_name}};
+    for (const auto& [what, name] : names)
+        if (has_directory_part(*name))
+            stop(1, {"BATCH FILE ERROR: " + std::string(what) + " " + *name + " of " + entry.key +
+                         " object has a directory part.",
+                     "(names are files of the working directory, or of master_path for names beginning with "
+                     "__)"});
+}
+
 }  // namespace
 
 std::optional<ObservationEntry> read_observation_entry(const std::string& key, const ConfigValue& value,
@@ -87,6 +107,7 @@ std::optional<ObservationEntry> read_observation_entry(const std::string& key, c
     entry.dark_name = name_at(items[7]);
     entry.offset_name = name_at(items[9]);
     entry.transmission_name = name_at(items[11]);
+    check_bare_names(entry);
     const bool lamp_mode = calibration_mode == 0 || calibration_mode == 2;
     if (lamp_mode || items[4].is_integer())
         entry.lamp_count = count_at(items[4], key, "number of spectral calibration images");

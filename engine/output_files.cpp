@@ -15,10 +15,21 @@ namespace {
 
 std::string temporary_for(const std::string& path) {
     const fs::path target(path);
-    return (target.parent_path() / (".~" + target.filename().string())).string();
+    return (target.parent_path() / (std::string(korvane_util::temporary_prefix) + target.filename().string()))
+        .string();
 }
 
 }  // namespace
+
+void remove_leftover_temporaries(const std::string& directory) {
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with(korvane_util::temporary_prefix) && it->is_regular_file(ignored))
+            fs::remove(it->path(), ignored);
+    }
+}
 
 void write_atomically(const std::string& path, const std::function<void(const std::string&)>& write) {
     const std::string temporary = temporary_for(path);

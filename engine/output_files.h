@@ -1,8 +1,9 @@
 // Writing the files of a run without ever leaving a half-written one.
 //
 // Every file the engine writes into the working directory goes first to a temporary name beside
-// it (".~" + its name, same directory, same extension) and is renamed into place once complete;
-// a stop or a failure in between removes the temporary and leaves any earlier file untouched.
+// it (korvane_util::temporary_prefix + its name, same directory, same extension) and is renamed into place
+// once complete; a stop or a failure in between removes the temporary and leaves any earlier file untouched.
+// A run that is killed may leave temporaries behind: the next run removes them.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,10 @@ namespace korvane {
 
 // Runs write(temporary) and renames the temporary over `path`.
 void write_atomically(const std::string& path, const std::function<void(const std::string&)>& write);
+
+// Removes the temporaries that an earlier, killed run left in the directory (which ends with a
+// separator). Only files named with temporary_prefix are touched.
+void remove_leftover_temporaries(const std::string& directory);
 
 // save_fits_image / save_spec_fits / a text file through write_atomically.
 void save_image_file(const std::string& base, const korvane_util::Image& image,

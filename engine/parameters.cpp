@@ -11,6 +11,7 @@
 
 #include "engine/calibration_modes.h"
 #include "engine/config_value.h"
+#include "engine/file_names.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
@@ -69,6 +70,15 @@ std::vector<double> numbers(const ConfigValue& value) {
 ValuePair first_two(const ConfigValue& value) {
     const std::vector<ConfigValue>& items = value.items();
     return {items[0].as_number(), items[1].as_number()};
+}
+
+// A text key that names a file: a bare name, since the engine joins it to its directory.
+std::string bare_name(const ConfigValue& value, std::string_view key) {
+    const std::string& name = value.as_text();
+    if (has_directory_part(name))
+        stop(1, {"CONFIGURATION ERROR: " + std::string(key) + " parameter " + name + " has a directory part.",
+                 "(give the file name alone, without directory and extension)"});
+    return name;
 }
 
 // An exclude_zones element: a number, or a text such as "(5860" or "5975)," whose brackets, commas
@@ -245,7 +255,10 @@ const KeyRule key_rules[] = {
     {.key = "instrumental_response",
      .shape = Shape::Text,
      .type_message = "CONFIGURATION ERROR: response_name parameter is not a string.",
-     .store = [](Reading& r, const ConfigValue& v) { r.parameters.instrumental_response = v.as_text(); }},
+     .store =
+         [](Reading& r, const ConfigValue& v) {
+             r.parameters.instrumental_response = bare_name(v, "instrumental_response");
+         }},
     {.key = "check_mode",
      .shape = Shape::Integer,
      .type_message = "CONFIGURATION ERROR: check_mode parameter is not an integer.",
@@ -271,7 +284,7 @@ const KeyRule key_rules[] = {
     {.key = "batch_name",
      .shape = Shape::Text,
      .type_message = "CONFIGURATION ERROR: batch_name parameter is not a string.",
-     .store = [](Reading& r, const ConfigValue& v) { r.parameters.batch_name = v.as_text(); }},
+     .store = [](Reading& r, const ConfigValue& v) { r.parameters.batch_name = bare_name(v, "batch_name"); }},
     {.key = "flat_mode",
      .shape = Shape::Integer,
      .type_message = "CONFIGURATION ERROR: flat_mode parameter is not an integer.",
@@ -446,7 +459,8 @@ const KeyRule key_rules[] = {
     {.key = "ref_profile_name",
      .shape = Shape::Text,
      .type_message = "CONFIGURATION ERROR: ref_profile_name parameter is not a string.",
-     .store = [](Reading& r, const ConfigValue& v) { r.parameters.ref_profile_name = v.as_text(); }},
+     .store = [](Reading& r,
+                 const ConfigValue& v) { r.parameters.ref_profile_name = bare_name(v, "ref_profile_name"); }},
     {.key = "response_blur",
      .shape = Shape::Number,
      .type_message = "CONFIGURATION ERROR: calib_response parameter is not a number.",
@@ -560,17 +574,22 @@ const KeyRule key_rules[] = {
     {.key = "calib_file",
      .shape = Shape::Text,
      .type_message = "CONFIGURATION ERROR: calib_file parameter is not a string.",
-     .store = [](Reading& r, const ConfigValue& v) { r.parameters.calib_file = v.as_text(); }},
+     .store = [](Reading& r, const ConfigValue& v) { r.parameters.calib_file = bare_name(v, "calib_file"); }},
 };
+
+// .nan and .inf are YAML reals, but no key takes them: they are not numbers of a measurement.
+bool is_finite_number(const ConfigValue& value) {
+    return value.is_number() && std::isfinite(value.as_number());
+}
 
 bool has_shape(const ConfigValue& value, Shape shape) {
     switch (shape) {
         case Shape::Integer:
             return value.is_integer();
         case Shape::Number:
-            return value.is_number();
+            return is_finite_number(value);
         case Shape::Real:
-            return value.is_real();
+            return value.is_real() && is_finite_number(value);
         case Shape::Text:
             return value.is_text();
         case Shape::List:
@@ -584,7 +603,7 @@ void check_value(const ConfigValue& value, const KeyRule& rule) {
     if (!has_shape(value, rule.shape)) stop(1, rule.type_message);
     if (rule.shape != Shape::NumberList) return;
     for (const ConfigValue& item : value.items())
-        if (!item.is_number()) stop(1, rule.element_message);
+        if (!is_finite_number(item)) stop(1, rule.element_message);
     if (!rule.pair_message.empty() && value.items().size() < 2) stop(1, rule.pair_message);
 }
 
@@ -721,6 +740,8 @@ const CrossCheck cross_checks[] = {
      "CONFIGURATION ERROR: crop_wave parameter is mandatory."},
     {[](const Reading& r) { return r.mode() == -6 && !r.parameters.compute_wave; },
      "CONFIGURATION ERROR: compute_wave parameter is mandatory."},
+    {[](const Reading& r) { return r.parameters.bin_size != -1 && r.parameters.bin_size < 1; },
+     "CONFIGURATION ERROR: bin_size parameter must be 1 or more (or absent for the automatic height)."},
 };
 
 std::optional<ValuePair> as_pair(const std::optional<std::vector<double>>& values) {

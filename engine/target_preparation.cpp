@@ -12,6 +12,7 @@
 #include "toolkit/atmosphere.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/observation_time.h"
 #include "toolkit/preprocessing.h"
 #include "toolkit/simbad.h"
 #include "toolkit/trace_geometry.h"
@@ -83,6 +84,52 @@ void sum_exposures(const RunContext& context, PreparedTarget& target) {
         target.total_exposure += exposure.seconds;
     }
     target.exposure_text = std::to_string(entry.image_count) + " x " + first_text + " s";
+}
+
+// Every DATE-OBS of the series must be a date before anything is dated from it.
+void check_dates(const RunContext& context, const PreparedTarget& target) {
+    for (std::size_t k = 0; k < target.stack.count(); ++k) {
+        const std::optional<std::string> date = target.stack.header(k).get_text("DATE-OBS");
+        if (date && !korvane_util::parse_fits_date(*date))
+            stop(1,
+                 {"ERROR: Invalid FITS date: " + *date,
+                  "(DATE-OBS key of " +
+                      image_name(context, target.entry.image_base, static_cast<std::int64_t>(k) + 1) + ")"});
+    }
+}
+
+// The rows and columns that the configuration fixes must lie in the images before any
+// measurement or extraction uses them.
+void check_windows(const RunContext& context, const RunParameters& parameters, const PreparedTarget& target) {
+    const double rows = static_cast<double>(target.stack.rows());
+    const double columns = static_cast<double>(target.stack.columns());
+    const std::string size = "(" + image_name(context, target.entry.image_base, 1) + " has " +
+                             std::to_string(target.stack.columns()) + " columns x " +
+                             std::to_string(target.stack.rows()) + " rows)";
+    const auto outside = [](ValuePair pair, double end) {
+        return !(pair.first >= 0.0 && pair.first < pair.second && pair.second <= end);
+    };
+    const auto pair_text = [](ValuePair pair) {
+        return "[" + natural(pair.first) + ", " + natural(pair.second) + "]";
+    };
+    if (parameters.xlimit && outside(*parameters.xlimit, columns))
+        stop(1,
+             {"ERROR: xlimit parameter " + pair_text(*parameters.xlimit) + " does not lie inside the images.",
+              size});
+    if (parameters.posy_exclude && outside(*parameters.posy_exclude, rows))
+        stop(1, {"ERROR: posy_exclude parameter " + pair_text(*parameters.posy_exclude) +
+                     " does not lie inside the images.",
+                 size});
+    if (static_cast<double>(parameters.bin_size) > rows)
+        stop(1, {"ERROR: bin_size parameter " + std::to_string(parameters.bin_size) +
+                     " is taller than the images.",
+                 size});
+    const std::optional<std::int64_t> row =
+        parameters.trace_row_computed ? parameters.trace_search_centre : std::optional(parameters.trace_row);
+    if (row && static_cast<double>(*row) >= rows)
+        stop(1, {"ERROR: posy parameter " + std::to_string(parameters.trace_row_computed ? -*row : *row) +
+                     " lies below the last row of the images.",
+                 size});
 }
 
 void settle_automatic_zones(const RunParameters& parameters, BatchState& state, const PreparedTarget& target) {
@@ -223,6 +270,8 @@ PreparedTarget prepare_target(const RunContext& context, const RunParameters& pa
             print_line("Number of hot pixels = " + std::to_string(target.hot_pixel_count) + " on " +
                        std::to_string(target.stack.plane_size()) + " pixels");
     }
+    check_dates(context, target);
+    check_windows(context, parameters, target);
     sum_exposures(context, target);
     if (target.dark_coefficient != 0.0) print_line("Dark coefficient = " + fixed(target.dark_coefficient, 3));
     print_line("Total exposure time = " + fixed(target.total_exposure, 1) + " seconds");

@@ -1,8 +1,11 @@
 #include "toolkit/preprocessing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolkit/console.h"
@@ -50,19 +53,48 @@ std::string series_base(const std::string& path, const std::string& name, std::i
 // there is one), so that no two images of different sizes are ever combined.
 class FrameSize {
 public:
-    void check(const Image& image, std::string_view kind) {
+    void check(const Image& image, std::string_view kind, const std::string& file) {
         if (!rows_) {
             rows_ = image.rows();
             columns_ = image.columns();
+            file_ = file;
         } else if (image.rows() != *rows_ || image.columns() != columns_) {
-            stop(1, "ERROR: incompatible images size (" + std::string(kind) + ").");
+            stop(1, {"ERROR: incompatible images size (" + std::string(kind) + ").",
+                     "(" + file + ": " + size_text(image.rows(), image.columns()) + ", " + file_ + ": " +
+                         size_text(*rows_, columns_) + ")"});
         }
     }
 
 private:
+    static std::string size_text(std::size_t rows, std::size_t columns) {
+        return std::to_string(columns) + " columns x " + std::to_string(rows) + " rows";
+    }
+
     std::optional<std::size_t> rows_;
     std::size_t columns_ = 0;
+    std::string file_;  // the image that set the size
 };
+
+// Pixels are stored as 64-bit integers further on: a value that is not a number, or beyond what
+// the stack can hold, would have no defined integer.
+constexpr double kLargestPixel = 1e18;
+
+void check_pixels(const Image& image, const std::string& file) {
+    const auto bad = std::count_if(image.values().begin(), image.values().end(),
+                                   [](double v) { return !(std::abs(v) <= kLargestPixel); });
+    if (bad != 0)
+        stop(1, "ERROR: File " + file + " holds " + std::to_string(bad) +
+                    " pixels that are NaN, infinite or beyond 1e18 in size.");
+}
+
+// An image of the run: loaded, of the run's frame size and with numbers in every pixel.
+std::pair<Image, FitsHeader> load_frame(const std::string& base, const std::string& extension,
+                                        std::string_view kind, FrameSize& frame) {
+    auto loaded = load_fits_image(base, extension);
+    frame.check(loaded.first, kind, base + extension);
+    check_pixels(loaded.first, base + extension);
+    return loaded;
+}
 
 // Exposure time in seconds: EXPOSURE, or EXPTIME when EXPOSURE is absent.
 double exposure_time(const FitsHeader& header, const std::string& file) {
@@ -161,8 +193,7 @@ struct MasterImage {
 MasterImage load_single_master(const PreprocessingRequest& request, const std::string& name,
                                const MasterKind& kind, FrameSize& frame) {
     const std::string base = master_base(request, name);
-    auto [image, header] = load_fits_image(base, request.fits_ext);
-    frame.check(image, kind.size_name);
+    auto [image, header] = load_frame(base, request.fits_ext, kind.size_name, frame);
     return {std::move(image), std::move(header), base + request.fits_ext};
 }
 
@@ -172,8 +203,7 @@ MasterImage median_of_series(const PreprocessingRequest& request, const std::str
     MasterImage master;
     for (std::int64_t i = 1; i <= count; ++i) {
         const std::string base = series_base(request.path, name, i);
-        auto [image, header] = load_fits_image(base, request.fits_ext);
-        frame.check(image, kind.size_name);
+        auto [image, header] = load_frame(base, request.fits_ext, kind.size_name, frame);
         images.push_back(std::move(image));
         master.header = std::move(header);
         master.file = base + request.fits_ext;
@@ -225,8 +255,7 @@ MasterImage mean_of_flats(const PreprocessingRequest& request, const Masters& ma
     MasterImage master;
     for (std::int64_t i = 1; i <= request.flat_number; ++i) {
         const std::string base = series_base(request.path, request.flat_name, i);
-        auto [image, header] = load_fits_image(base, request.fits_ext);
-        frame.check(image, flat_kind.size_name);
+        auto [image, header] = load_frame(base, request.fits_ext, flat_kind.size_name, frame);
         const std::string file = base + request.fits_ext;
         subtract_masters(image, masters, masters.dark ? dark_coefficient(header, file, *masters.dark) : 0.0);
         if (i == 1) {
@@ -297,8 +326,7 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
     print_line("Target processing...");
     for (std::int64_t i = 1; i <= request.raw_number; ++i) {
         const std::string base = series_base(request.path, request.raw_name, i);
-        auto [image, header] = load_fits_image(base, request.fits_ext);
-        frame.check(image, target_size_name);
+        auto [image, header] = load_frame(base, request.fits_ext, target_size_name, frame);
         if (i == 1)
             result.stack =
                 ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(request.raw_number));
@@ -328,26 +356,22 @@ ImageStack preprocessing_calib(const std::string& path, const std::string& calib
     FrameSize frame;
     Masters masters;
     if (flag_offset) {
-        auto [offset, header] = load_fits_image(path + offset_name, fits_ext);
-        frame.check(offset, calibration_size_name);
+        auto [offset, header] = load_frame(path + offset_name, fits_ext, calibration_size_name, frame);
         masters.offset = std::move(offset);
     }
     if (flag_dark) {
-        auto [dark, header] = load_fits_image(path + dark_name, fits_ext);
-        frame.check(dark, calibration_size_name);
+        auto [dark, header] = load_frame(path + dark_name, fits_ext, calibration_size_name, frame);
         masters.dark = make_dark(std::move(dark), header, path + dark_name + fits_ext);
     }
     std::optional<FlatDivisor> divisor;
     if (flag_flat) {
-        auto [flat, header] = load_fits_image(path + flat_name, fits_ext);
-        frame.check(flat, calibration_size_name);
+        auto [flat, header] = load_frame(path + flat_name, fits_ext, calibration_size_name, frame);
         divisor = flat_divisor(flat);
     }
     ImageStack stack;
     for (std::int64_t i = 1; i <= calib_number; ++i) {
         const std::string base = series_base(path, calib_name, i);
-        auto [image, header] = load_fits_image(base, fits_ext);
-        frame.check(image, calibration_size_name);
+        auto [image, header] = load_frame(base, fits_ext, calibration_size_name, frame);
         if (i == 1) stack = ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(calib_number));
         subtract_masters(image, masters,
                          masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0);

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -33,12 +35,11 @@ using korvane_test::TempDir;
 
 // ---- FITS files written byte by byte, so that any of them can be spoiled ---------------------
 
+// A header card, its value right-aligned in columns 11 to 30 as FITS fixed format has it.
 std::string card(const std::string& key, const std::string& value) {
     std::string record = key;
     record.resize(8, ' ');
-    record += "= " +
-              std::string(std::max<std::size_t>(0, 20 - std::min<std::size_t>(20, value.size())), ' ') +
-              value;
+    record += "= " + std::string(20 - std::min<std::size_t>(20, value.size()), ' ') + value;
     record.resize(80, ' ');
     return record;
 }
@@ -91,12 +92,10 @@ std::string fits_bytes(const FitsSpec& spec) {
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < columns; ++c) {
                 const double v = spec.pixel(r, c, rows);
-                if (spec.bitpix == -32)
-                    append_big_endian(text, static_cast<float>(v));
-                else if (spec.bitpix == 16)
+                if (spec.bitpix == 16)
                     append_big_endian(text, static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
-                else
-                    append_big_endian(text, static_cast<float>(v));  // a wrong BITPIX over float data
+                else  // -32, or a wrong BITPIX over float data
+                    append_big_endian(text, static_cast<float>(v));
             }
     text.resize((text.size() + 2879) / 2880 * 2880, '\0');
     return text;
@@ -167,6 +166,11 @@ public:
     // A file relative to the root, written as given (an empty text makes a zero-length file).
     void put(const std::string& name, std::string bytes) { images_[name] = std::move(bytes); }
     void put_image(const std::string& name, const FitsSpec& spec) { images_[name] = fits_bytes(spec); }
+    // Both star images.
+    void put_series(const FitsSpec& spec) {
+        put_image("work/star-1.fits", spec);
+        put_image("work/star-2.fits", spec);
+    }
 
     void write() const {
         std::string text = configuration_text_;
@@ -315,6 +319,15 @@ FitsSpec with_axes(std::vector<long> axes) {
     return spec;
 }
 
+FitsSpec filled(double value) {
+    FitsSpec spec;
+    spec.bitpix = -32;
+    spec.pixel = [value](std::size_t r, std::size_t c, std::size_t rows) {
+        return (r == rows / 2 && c % 7 == 3) ? value : star_pixel(r, c, rows);
+    };
+    return spec;
+}
+
 std::string truncated(std::string bytes, std::size_t size) {
     bytes.resize(size);
     return bytes;
@@ -336,6 +349,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HugeBinSize", [](Night& n) { n.set("bin_size", "99999999999999999999999"); },
                     "bin_size"},
         HostileCase{"HugeSky", [](Night& n) { n.set("sky", "[1e300, 2, 3, 1e300]"); }, "sky"},
+        HostileCase{"BinSizeTallerThanImage", [](Night& n) { n.set("bin_size", "2000000000"); }, "bin_size"},
+        HostileCase{"PosyBelowImage", [](Night& n) { n.set("posy", "-9000000"); }, "posy"},
+        HostileCase{"SkyNotANumber", [](Night& n) { n.set("sky", "[.nan, 10, 10, 20]"); }, "sky"},
+        HostileCase{"XlimitNotANumber", [](Night& n) { n.set("xlimit", "[.nan, 180]"); }, "xlimit"},
+        HostileCase{"PosyExcludeInfinite", [](Night& n) { n.set("posy_exclude", "[.inf, 5]"); },
+                    "posy_exclude"},
+        HostileCase{"BinSizeNegative", [](Night& n) { n.set("bin_size", "-5"); }, "bin_size"},
         HostileCase{"XlimitText", [](Night& n) { n.set("xlimit", "[a, b]"); }, "xlimit"},
         HostileCase{"SkyTexts", [](Night& n) { n.set("sky", "[a, b, c, d]"); }, "sky"},
         HostileCase{"CalibCoefNested", [](Night& n) { n.set("calib_coef", "[[0.5], 6500]"); }, "calib_coef"},
@@ -351,13 +371,19 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "clean_wide"},
         HostileCase{"PosyExcludeTexts", [](Night& n) { n.set("posy_exclude", "[a, b]"); }, "posy_exclude"},
-        HostileCase{"CorrAtmo2Texts", [](Night& n) { n.set("corr_atmo2", "[a, b]"); }, "corr_atmo2"}),
+        HostileCase{"CorrAtmo2Texts", [](Night& n) { n.set("corr_atmo2", "[a, b]"); }, "corr_atmo2"},
+        HostileCase{"BatchNameOutside", [](Night& n) { n.set("batch_name", "\"../object\""); },
+                    "batch_name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ObservationFile, HostileInput,
     ::testing::Values(
         HostileCase{"ListAtTopLevel", [](Night& n) { n.set_observations("- star\n- 1\n"); }, "object.yaml"},
+        HostileCase{"Unparsable", [](Night& n) { n.set_observations("star: [\"star\", \"star-\", 2\n"); },
+                    "object.yaml"},
+        HostileCase{"CountNegative", [](Night& n) { n.set_entry(with(kStarEntry, 2, "-2")); },
+                    "object number"},
         HostileCase{"EntryIsMap", [](Night& n) { n.set_observations("star: {name: star, count: 2}\n"); },
                     "star object"},
         HostileCase{"EntryIsText", [](Night& n) { n.set_observations("star: \"star- 2 none\"\n"); },
@@ -365,7 +391,22 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"BaseNameIsList", [](Night& n) { n.set_entry(with(kStarEntry, 1, "[star-]")); },
                     "object name"},
         HostileCase{"CountIsText", [](Night& n) { n.set_entry(with(kStarEntry, 2, "two")); },
-                    "object number"}),
+                    "object number"},
+        HostileCase{"BaseNameGoesUp", [](Night& n) { n.set_entry(with(kStarEntry, 1, "\"../outside\"")); },
+                    "../outside"},
+        HostileCase{"BaseNameAbsolute",
+                    [](Night& n) { n.set_entry(with(kStarEntry, 1, "\"" + n.root() + "/outside\"")); },
+                    "/outside"},
+        HostileCase{"FlatGoesUp",
+                    [](Night& n) { n.set_entry(with(with(kStarEntry, 5, "\"../outside1\""), 6, "0")); },
+                    "../outside1"},
+        HostileCase{"MasterGoesUp",
+                    [](Night& n) { n.set_entry(with(with(kStarEntry, 5, "\"__../outside1\""), 6, "0")); },
+                    "__../outside1"},
+        HostileCase{"TransmissionGoesUp",
+                    [](Night& n) { n.set_entry(with(kStarEntry, 11, "\"../outside1\"")); }, "../outside1"},
+        HostileCase{"CatalogueNameGoesUp",
+                    [](Night& n) { n.set_entry(with(kStarEntry, 0, "\"../../star\"")); }, "../../star"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,18 +439,21 @@ INSTANTIATE_TEST_SUITE_P(
                         n.put_image(kStar1, spec);
                     },
                     "star-1.fits"},
-        HostileCase{"TooFewRowsForZones",
-                    [](Night& n) {
-                        n.put_image(kStar1, sized(200, 6));
-                        n.put_image("work/star-2.fits", sized(200, 6));
-                    },
-                    "sky"},
+        HostileCase{"NaNPixels", [](Night& n) { n.put_image(kStar1, filled(std::nan(""))); }, "star-1.fits"},
+        HostileCase{"InfinitePixels",
+                    [](Night& n) { n.put_image(kStar1, filled(std::numeric_limits<double>::infinity())); },
+                    "star-1.fits"},
+        HostileCase{"OnePixel", [](Night& n) { n.put_series(sized(1, 1)); }, "star-1.fits"},
+        HostileCase{"NarrowerThanXlimit", [](Night& n) { n.put_series(sized(100, 64)); }, "xlimit"},
+        HostileCase{"TooFewRowsForZones", [](Night& n) { n.put_series(sized(200, 6)); }, "star-1.fits"},
         HostileCase{"TooSmallForAutomaticZones",
                     [](Night& n) {
                         n.remove("bin_size");
                         n.remove("sky");
                     },
                     "bin_size"},
+        HostileCase{"SeriesOfTwoSizes", [](Night& n) { n.put_image("work/star-2.fits", sized(200, 40)); },
+                    "star-2.fits"},
         HostileCase{"ExposureText",
                     [](Night& n) {
                         n.put_image(kStar1, with_cards({card("EXPTIME", quoted("sixty")),
@@ -420,6 +464,32 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Night& n) {
                         n.put_image(kStar1, with_cards({card("DATE-OBS", quoted("2026-12-14T22:30:00"))}));
                     },
+                    "star-1.fits"},
+        HostileCase{"DateWords",
+                    [](Night& n) {
+                        n.put_image(kStar1, with_cards({card("EXPTIME", "60.0"),
+                                                        card("DATE-OBS", quoted("yesterday"))}));
+                    },
+                    "DATE-OBS"},
+        HostileCase{"DateMonthThirteen",
+                    [](Night& n) {
+                        n.put_image(kStar1, with_cards({card("EXPTIME", "60.0"),
+                                                        card("DATE-OBS", quoted("2026-13-45T99:99:99"))}));
+                    },
+                    "DATE-OBS"},
+        HostileCase{"MasterFlatOtherSize",
+                    [](Night& n) {
+                        n.set_entry(with(with(kStarEntry, 5, "\"__flat\""), 6, "0"));
+                        n.put_image("master/__flat.fits", sized(150, 64));
+                    },
+                    "__flat.fits"},
+        HostileCase{"MasterOffsetEmpty",
+                    [](Night& n) {
+                        n.set_entry(with(with(kStarEntry, 9, "\"__bias\""), 10, "0"));
+                        n.put("master/__bias.fits", "");
+                    },
+                    "__bias.fits"},
+        HostileCase{"TransmissionIsImage", [](Night& n) { n.set_entry(with(kStarEntry, 11, "\"star-1\"")); },
                     "star-1.fits"}),
     [](const auto& info) { return std::string(info.param.name); });
 

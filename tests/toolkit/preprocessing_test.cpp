@@ -184,6 +184,12 @@ TEST_F(Preprocessing, InconsistentDataStopsWithAMessage) {
         std::function<void(PreprocessingRequest&)> setup;
         std::string last_lines;
     };
+    // The size message names the image at fault and the one that set the size.
+    const auto mismatch = [&](const std::string& kind, const std::string& file, const std::string& size,
+                              const std::string& first) {
+        return "ERROR: incompatible images size (" + kind + ").\n(" + dir.file(file) + ": " + size + ", " +
+               dir.file(first) + ": 4 columns x 3 rows)\nEnd.\n";
+    };
     write("bias", constant(1.0));
     write("small", constant(1.0, 2, 2), "EXPOSURE", 1.0);
     write("small1", constant(1.0, 2, 2), "EXPOSURE", 1.0);
@@ -197,25 +203,25 @@ TEST_F(Preprocessing, InconsistentDataStopsWithAMessage) {
              r.offset_name = "bias";
              r.dark_name = "small";
          },
-         "ERROR: incompatible images size (dark).\nEnd.\n"},
+         mismatch("dark", "small.fits", "2 columns x 2 rows", "bias.fits")},
         {"flat size",
          [](auto& r) {
              r.offset_name = "bias";
              r.flat_name = "small";
          },
-         "ERROR: incompatible images size (flat).\nEnd.\n"},
+         mismatch("flat", "small.fits", "2 columns x 2 rows", "bias.fits")},
         {"target size",
          [](auto& r) {
              r.offset_name = "bias";
              r.raw_name = "small";
          },
-         "ERROR: incompatible images size (target).\nEnd.\n"},
+         mismatch("target", "small1.fits", "2 columns x 2 rows", "bias.fits")},
         {"target and dark without offset",
          [](auto& r) {
              r.dark_name = "dark";
              r.raw_name = "small";
          },
-         "ERROR: incompatible images size (target).\nEnd.\n"},
+         mismatch("target", "small1.fits", "2 columns x 2 rows", "dark.fits")},
         {"no exposure",
          [](auto& r) {
              r.dark_name = "dark";
@@ -247,7 +253,8 @@ TEST_F(Preprocessing, OffsetSeriesOfDifferentSizesStops) {
     r.offset_name = "bias";
     r.offset_number = 2;
     EXPECT_EQ(stopped([&] { korvane_util::preprocessing(r); }),
-              "Offset processing...\nERROR: incompatible images size (offset).\nEnd.\n");
+              "Offset processing...\nERROR: incompatible images size (offset).\n(" + dir.file("bias2.fits") +
+                  ": 2 columns x 2 rows, " + dir.file("bias1.fits") + ": 4 columns x 3 rows)\nEnd.\n");
 }
 
 TEST_F(Preprocessing, DarkReferencedHotPixelsAreRemovedAfterTheDarkAndCounted) {
