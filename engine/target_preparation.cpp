@@ -98,14 +98,18 @@ void check_dates(const RunContext& context, const PreparedTarget& target) {
     }
 }
 
+// "(FILE has C columns x R rows)", the size note of the window messages.
+std::string size_note(const RunContext& context, const PreparedTarget& target) {
+    return "(" + image_name(context, target.entry.image_base, 1) + " has " +
+           std::to_string(target.stack.columns()) + " columns x " + std::to_string(target.stack.rows()) +
+           " rows)";
+}
+
 // The rows and columns that the configuration fixes must lie in the images before any
 // measurement or extraction uses them.
 void check_windows(const RunContext& context, const RunParameters& parameters, const PreparedTarget& target) {
     const double rows = static_cast<double>(target.stack.rows());
     const double columns = static_cast<double>(target.stack.columns());
-    const std::string size = "(" + image_name(context, target.entry.image_base, 1) + " has " +
-                             std::to_string(target.stack.columns()) + " columns x " +
-                             std::to_string(target.stack.rows()) + " rows)";
     const auto outside = [](ValuePair pair, double end) {
         return !(pair.first >= 0.0 && pair.first < pair.second && pair.second <= end);
     };
@@ -115,21 +119,53 @@ void check_windows(const RunContext& context, const RunParameters& parameters, c
     if (parameters.xlimit && outside(*parameters.xlimit, columns))
         stop(1,
              {"ERROR: xlimit parameter " + pair_text(*parameters.xlimit) + " does not lie inside the images.",
-              size});
+              size_note(context, target)});
     if (parameters.posy_exclude && outside(*parameters.posy_exclude, rows))
         stop(1, {"ERROR: posy_exclude parameter " + pair_text(*parameters.posy_exclude) +
                      " does not lie inside the images.",
-                 size});
+                 size_note(context, target)});
     if (static_cast<double>(parameters.bin_size) > rows)
         stop(1, {"ERROR: bin_size parameter " + std::to_string(parameters.bin_size) +
                      " is taller than the images.",
-                 size});
-    const std::optional<std::int64_t> row =
-        parameters.trace_row_computed ? parameters.trace_search_centre : std::optional(parameters.trace_row);
-    if (row && static_cast<double>(*row) >= rows)
-        stop(1, {"ERROR: posy parameter " + std::to_string(parameters.trace_row_computed ? -*row : *row) +
+                 size_note(context, target)});
+    if (!parameters.trace_row_computed && static_cast<double>(parameters.trace_row) >= rows)
+        stop(1, {"ERROR: posy parameter " + std::to_string(parameters.trace_row) +
                      " lies below the last row of the images.",
-                 size});
+                 size_note(context, target)});
+}
+
+// The slant step refines every line_pos column in a window of search_wide columns around it,
+// in the lamp modes and the lateral ones, when the source is not extended.
+void check_line_windows(const RunContext& context, const RunParameters& parameters,
+                        const PreparedTarget& target) {
+    const int mode = context.calibration_mode;
+    if (!parameters.has_line_pos || parameters.wide_source != 0 ||
+        (mode != 0 && mode != 2 && mode != 3 && mode != 4))
+        return;
+    const double half = static_cast<double>(parameters.search_wide) / 2.0;
+    for (const double column : parameters.line_pos) {
+        const double first = std::trunc(column - half), last = std::trunc(column + half);
+        if (!(first >= 0.0 && first < last && last <= static_cast<double>(target.stack.columns())))
+            stop(1, {"ERROR: line_pos value " + natural(column) + " with search_wide " +
+                         std::to_string(parameters.search_wide) + " searches columns " + fixed(first, 0) +
+                         " to " + fixed(last, 0) + ", outside the images.",
+                     size_note(context, target)});
+    }
+}
+
+// A negative posy searches the trace in the band of the bin height around |posy|, which must
+// lie in the images (rows cut to whole numbers as the search takes them).
+void check_trace_search(const RunContext& context, const RunParameters& parameters, const BatchState& state,
+                        const PreparedTarget& target) {
+    if (!parameters.trace_search_centre || parameters.posy_exclude || context.calibration_mode == -2) return;
+    const double centre = static_cast<double>(*parameters.trace_search_centre);
+    const double half = static_cast<double>(state.bin_height) / 2.0;
+    const double first = std::trunc(centre - half - 1.0), last = std::trunc(centre + half + 1.0);
+    if (first < 0.0 || last > static_cast<double>(target.stack.rows()))
+        stop(1, {"ERROR: posy parameter -" + std::to_string(*parameters.trace_search_centre) +
+                     " searches the trace in rows " + fixed(first, 0) + " to " + fixed(last, 0) +
+                     ", outside the images.",
+                 size_note(context, target)});
 }
 
 void settle_automatic_zones(const RunParameters& parameters, BatchState& state, const PreparedTarget& target) {
@@ -272,11 +308,13 @@ PreparedTarget prepare_target(const RunContext& context, const RunParameters& pa
     }
     check_dates(context, target);
     check_windows(context, parameters, target);
+    check_line_windows(context, parameters, target);
     sum_exposures(context, target);
     if (target.dark_coefficient != 0.0) print_line("Dark coefficient = " + fixed(target.dark_coefficient, 3));
     print_line("Total exposure time = " + fixed(target.total_exposure, 1) + " seconds");
     settle_automatic_zones(parameters, state, target);
     if (parameters.corr_atmo || parameters.corr_atmo2) target.elevation = target_elevation(parameters, target);
+    check_trace_search(context, parameters, state, target);
     measure_tilt_and_row(context, parameters, state, target);
     if (parameters.check_mode == 1) announce_check("_step2");
     return target;

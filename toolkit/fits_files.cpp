@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -306,6 +307,28 @@ std::string shape_problem(const std::vector<long long>& axes, std::size_t dimens
     return {};
 }
 
+// The number of pixels the axes declare, which must all be in the file: a truncated file, or a
+// header that declares more pixels than the file holds, is refused before anything is allocated.
+long long pixel_count(fitsfile* file, const std::string& name, const std::vector<long long>& axes) {
+    int status = 0;
+    int bitpix = 0;
+    LONGLONG header_start = 0, data_start = 0, data_end = 0;
+    fits_get_img_type(file, &bitpix, &status);
+    fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+    if (status != 0) fail(kUnreadable, name, cfitsio_reason(status));
+    std::error_code error;
+    const auto size = static_cast<long long>(std::filesystem::file_size(name, error));
+    const long long bytes_per_pixel = std::abs(bitpix) / 8;
+    const long long available = error || size <= data_start ? 0 : (size - data_start) / bytes_per_pixel;
+    long long count = 1;
+    for (long long axis : axes) {
+        if (axis > available / count)
+            fail(kUnreadable, name, "the file holds fewer pixels than its header declares");
+        count *= axis;
+    }
+    return count;
+}
+
 Primary read_primary(const std::string& name, std::size_t dimensions, const char* shape_message) {
     FitsPtr file = open_for_reading(name);
     Primary primary;
@@ -313,8 +336,7 @@ Primary read_primary(const std::string& name, std::size_t dimensions, const char
     if (std::string problem = shape_problem(primary.axes, dimensions); !problem.empty())
         fail(shape_message, name, problem);
     primary.header = read_header(file.get(), name);
-    long long count = 1;
-    for (long long axis : primary.axes) count *= axis;
+    const long long count = pixel_count(file.get(), name, primary.axes);
     primary.values.resize(static_cast<std::size_t>(count));
     int status = 0;
     double no_null_check = 0.0;

@@ -350,6 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "bin_size"},
         HostileCase{"HugeSky", [](Night& n) { n.set("sky", "[1e300, 2, 3, 1e300]"); }, "sky"},
         HostileCase{"BinSizeTallerThanImage", [](Night& n) { n.set("bin_size", "2000000000"); }, "bin_size"},
+        HostileCase{"PosyFixedBelowImage", [](Night& n) { n.set("posy", "64"); }, "posy"},
+        HostileCase{"PosySearchAtTheEdge", [](Night& n) { n.set("posy", "-2"); }, "posy"},
         HostileCase{"PosyBelowImage", [](Night& n) { n.set("posy", "-9000000"); }, "posy"},
         HostileCase{"SkyNotANumber", [](Night& n) { n.set("sky", "[.nan, 10, 10, 20]"); }, "sky"},
         HostileCase{"XlimitNotANumber", [](Night& n) { n.set("xlimit", "[.nan, 180]"); }, "xlimit"},
@@ -382,6 +384,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ListAtTopLevel", [](Night& n) { n.set_observations("- star\n- 1\n"); }, "object.yaml"},
         HostileCase{"Unparsable", [](Night& n) { n.set_observations("star: [\"star\", \"star-\", 2\n"); },
                     "object.yaml"},
+        HostileCase{"DeepNesting",
+                    [](Night& n) {
+                        n.set_observations("star: " + std::string(100000, '[') + std::string(100000, ']') +
+                                           "\n");
+                    },
+                    "object.yaml"},
+        HostileCase{"CountHuge", [](Night& n) { n.set_entry(with(kStarEntry, 2, "9223372036854775807")); },
+                    "star-3.fits"},
         HostileCase{"CountNegative", [](Night& n) { n.set_entry(with(kStarEntry, 2, "-2")); },
                     "object number"},
         HostileCase{"EntryIsMap", [](Night& n) { n.set_observations("star: {name: star, count: 2}\n"); },
@@ -420,6 +430,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DataCut",
                     [](Night& n) { n.put(kStar1, truncated(fits_bytes(FitsSpec{}), 2880 + 4000)); },
                     "star-1.fits"},
+        HostileCase{"HeaderDeclaresHugeImage",
+                    [](Night& n) {
+                        n.put(kStar1, header_block(with_axes({100000, 100000})));
+                    },
+                    "star-1.fits"},
         HostileCase{"OneAxis", [](Night& n) { n.put_image(kStar1, with_axes({200})); }, "star-1.fits"},
         HostileCase{"NoAxis", [](Night& n) { n.put_image(kStar1, with_axes({})); }, "star-1.fits"},
         HostileCase{"Cube",
@@ -446,6 +461,16 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"OnePixel", [](Night& n) { n.put_series(sized(1, 1)); }, "star-1.fits"},
         HostileCase{"NarrowerThanXlimit", [](Night& n) { n.put_series(sized(100, 64)); }, "xlimit"},
         HostileCase{"TooFewRowsForZones", [](Night& n) { n.put_series(sized(200, 6)); }, "star-1.fits"},
+        HostileCase{"LampLineAtTheEdge",
+                    [](Night& n) {
+                        n.set("calib_mode", "0");
+                        n.set("line_type", "\"external\"");
+                        n.set("poly_order", "1");
+                        n.set("line_pos", "[3, 150]");
+                        n.set("wavelength", "[6500.0, 6575.0]");
+                        n.set_entry(with(with(kStarEntry, 3, "\"star-\""), 4, "2"));
+                    },
+                    "line_pos"},
         HostileCase{"TooSmallForAutomaticZones",
                     [](Night& n) {
                         n.remove("bin_size");
