@@ -39,6 +39,11 @@ TEST_F(ImageCommands, MergeScalesTheShortExposureWhereTheLongOneSaturates) {
     EXPECT_EQ(merged(0, 1), 1000.0);
     EXPECT_EQ(merged(0, 2), 50.0);  // the long exposure below the short one keeps its value
     EXPECT_EQ(header.get_text("OBJECT"), "long");
+    // The same merge with the long exposure first: the same pixels, and its header again.
+    korvane_util::img_merge(path_, "long", "short", 60000.0, "merged2", ".fits");
+    const auto [merged2, header2] = read("merged2");
+    EXPECT_EQ(merged2.values(), merged.values());
+    EXPECT_EQ(header2.get_text("OBJECT"), "long");
 }
 
 TEST_F(ImageCommands, FillKeepsTheOneBasedColumnRange) {
