@@ -149,10 +149,11 @@ void store_line_pos(Reading& r, const ConfigValue& value) {
 }
 
 // The line_pos rule of the first reading: read unless the mode is 1 or an extended source is
-// processed outside mode -6.
+// processed outside modes -6 and 2 (mode 2 measures its shift at the given positions, whatever
+// the source).
 bool line_pos_first_read(const Reading& r) {
     const std::int64_t wide = r.parameters.wide_source;
-    return (r.mode() != 1 && wide != 1) || (r.mode() == -6 && wide == 1);
+    return (r.mode() != 1 && wide != 1) || (r.mode_in({-6, 2}) && wide == 1);
 }
 
 bool line_pos_first_mandatory(const Reading& r) {

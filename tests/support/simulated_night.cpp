@@ -45,8 +45,8 @@ void Night::write_observations(const std::string& text) const {
 }
 
 std::vector<double> Night::truth(const std::string& expression) const {
-    return python_values("import json\nt = json.load(open('" + dir_.file("truth.json") + "'))\nprint(*(" +
-                         expression + "))\n");
+    return python_values("import json\nimport numpy as np\nt = json.load(open('" + dir_.file("truth.json") +
+                         "'))\nprint(*(" + expression + "))\n");
 }
 
 Captured Night::run(const std::string& configuration, std::vector<std::string>* results) const {

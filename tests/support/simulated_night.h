@@ -27,7 +27,7 @@ public:
     // Writes the night's object.yaml.
     void write_observations(const std::string& text) const;
 
-    // Numbers printed by a Python expression over the truth (json loaded as t).
+    // Numbers printed by a Python expression over the truth (json loaded as t, numpy as np).
     std::vector<double> truth(const std::string& expression) const;
 
     // Runs the engine on a configuration of the night; `results` receives the returned list.

@@ -433,7 +433,8 @@ void NightWriter::write_truth() {
     series("flat", names_.flat, plan_.flat_exposure);
     json.value("masters", plan_.masters)
         .value("exposure_key", plan_.exposure_key)
-        .value("night_start", plan_.night_start);
+        .value("night_start", plan_.night_start)
+        .value("flat_lamp_temperature_k", plan_.flat_temperature);
     json.end_object();
 
     json.begin_object("dispersion").numbers("coefficients", in.dispersion);
