@@ -16,6 +16,7 @@
 #include "engine/output_names.h"
 #include "tests/support/capture.h"
 #include "tests/support/python_oracle.h"
+#include "tests/support/simulated_night.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
 
@@ -312,29 +313,26 @@ double shift_against(const Profile& p, const Profile& truth) {
     return best + 0.5 * step * (left - right) / (left - 2.0 * best_misfit + right);
 }
 
-// The demo's instrument response times the atmosphere (truth.json) on an even 1 A grid.
+// The light's way to the detector, the demo's instrument response times the atmosphere (truth.json),
+// on an even 1 A grid.
 void write_truth_response(const std::string& night, const std::string& file) {
-    const std::vector<double> response = korvane_test::python_values(
-        "import json, numpy as np\n"
-        "t = json.load(open('" +
-        night +
-        "/truth.json'))['response']\n"
-        "w = np.arange(6460.0, 6745.0, 1.0)\n"
-        "r = np.interp(w, t['wavelengths'], np.array(t['instrument']) * np.array(t['atmosphere']))\n"
-        "print(' '.join(repr(float(x)) for x in r))\n");
-    ASSERT_FALSE(response.empty());
-    korvane_util::save_spec_fits(file, response,
-                                 korvane_util::minimal_profile_header(response.size(), 6460.0, 1.0));
+    korvane_test::write_truth_profile(
+        night + "/", file, 6460.0, 6745.0,
+        "np.interp(w, t['response']['wavelengths'], "
+        "np.array(t['response']['instrument']) * np.array(t['response']['atmosphere']))");
 }
 
 TEST_F(DemoNight, ResponseDividedOutLeavesTheTargetsContinuumShape) {
-    write_truth_response(work(), file("resp.fits"));
+    // The run divides by the response of the flat-fielded instrument; the target's own spectrum is
+    // what reached the detector over the optics and the atmosphere.
+    write_truth_response(work(), file("throughput.fits"));
+    korvane_test::write_flat_fielded_response(work() + "/", file("resp.fits"), 6460.0, 6745.0);
     const Captured out = run("instrumental_response: \"resp\"\n");
     ASSERT_FALSE(out.stop_status) << out.text();
     EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "Response correction..."), out.lines.end());
     const Profile final_profile = load_profile(result_.at(0));
     Profile expected = load_profile(file("truth_target.fits"));
-    const Profile response = load_profile(file("resp.fits"));
+    const Profile response = load_profile(file("throughput.fits"));
     for (std::size_t k = 0; k < expected.values.size(); ++k) {
         const double w = expected.wavelengths[k];
         const double r = response.values[static_cast<std::size_t>(w - 6460.0)];

@@ -323,25 +323,8 @@ TEST_F(AbsorptionNight, Mode6ShiftsTheKnownPolynomialOnTheAbsorptionLines) {
 
 // ---- mode 1: a known polynomial, the response divided out ----------------------------------
 
-// The response of the flat-fielded instrument on a 1 A grid: the flat (the lamp's black body seen
-// through the same optics) takes the optics' throughput out, leaving the atmosphere over the lamp.
-void write_flat_fielded_response(const Night& night, const std::string& file) {
-    const std::vector<double> response = korvane_test::python_values(
-        "import json, numpy as np\n"
-        "t = json.load(open('" +
-        night.path() +
-        "truth.json'))\n"
-        "w = np.arange(3650.0, 7450.0, 1.0)\n"
-        "lamp = w ** -5 / np.expm1(1.4387769e8 / (w * t['frames']['flat_lamp_temperature_k']))\n"
-        "r = np.interp(w, t['response']['wavelengths'], t['response']['atmosphere']) / lamp\n"
-        "print(' '.join(repr(float(x)) for x in r / r.mean()))\n");
-    ASSERT_FALSE(response.empty());
-    korvane_util::save_spec_fits(file, response,
-                                 korvane_util::minimal_profile_header(response.size(), 3650.0, 1.0));
-}
-
 TEST_F(HotStarNight, Mode1KeepsTheContinuumShapeOnceTheResponseIsDividedOut) {
-    write_flat_fielded_response(night(), night().path() + "resp.fits");
+    korvane_test::write_flat_fielded_response(night().path(), night().path() + "resp.fits", 3650.0, 7450.0);
     const Finished run =
         run_checked(derive(night(), "lr-star-a-poly", "mode1", {{"instrumental_response", "\"resp\""}}),
                     {"Computed mean Y = ", "Computed tilt angle = ", "Calibration coefficients:", "["});

@@ -8,6 +8,7 @@
 
 #include "engine/entry.h"
 #include "tests/support/python_oracle.h"
+#include "toolkit/fits_files.h"
 #include "toolkit/numeric/fitting.h"
 
 namespace korvane_test {
@@ -67,6 +68,33 @@ double Night::column_rms(const std::vector<double>& coefficients, int first, int
         sum += d * d;
     }
     return std::sqrt(sum / (last - first + 1));
+}
+
+void write_truth_profile(const std::string& night_directory, const std::string& file, double first,
+                         double last, const std::string& expression) {
+    const std::vector<double> values = python_values(
+        "import json, numpy as np\n"
+        "t = json.load(open('" +
+        night_directory +
+        "truth.json'))\n"
+        "first, last = " +
+        python_list({first, last}) +
+        "\n"
+        "w = np.arange(first, last, 1.0)\n"
+        "print(' '.join(repr(float(x)) for x in " +
+        expression + "))\n");
+    ASSERT_FALSE(values.empty());
+    korvane_util::save_spec_fits(file, values,
+                                 korvane_util::minimal_profile_header(values.size(), first, 1.0));
+}
+
+void write_flat_fielded_response(const std::string& night_directory, const std::string& file, double first,
+                                 double last) {
+    const std::string lamp =
+        "(w ** -5 / np.expm1(1.4387769e8 / (w * t['frames']['flat_lamp_temperature_k'])))";
+    const std::string atmosphere = "np.interp(w, t['response']['wavelengths'], t['response']['atmosphere'])";
+    const std::string response = "(" + atmosphere + " / " + lamp + ")";
+    write_truth_profile(night_directory, file, first, last, response + " / " + response + ".mean()");
 }
 
 }  // namespace korvane_test

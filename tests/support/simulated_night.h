@@ -41,4 +41,17 @@ private:
     TempDir dir_;
 };
 
+// Writes a profile `file` on a 1 A grid w from `first` to `last` (excluded), its values given by a
+// Python expression of w (numpy array) and t (the night's truth.json), numpy as np.
+// `night_directory` ends with '/'.
+void write_truth_profile(const std::string& night_directory, const std::string& file, double first,
+                         double last, const std::string& expression);
+
+// Writes the response of a simulated night's flat-fielded instrument as a profile `file` on a 1 A
+// grid from `first` to `last` (excluded), normalised to a mean of 1: the flat (the lamp's black
+// body seen through the same optics) takes the optics' throughput out, leaving the atmosphere
+// over the lamp's colour. `night_directory` ends with '/'.
+void write_flat_fielded_response(const std::string& night_directory, const std::string& file, double first,
+                                 double last);
+
 }  // namespace korvane_test
