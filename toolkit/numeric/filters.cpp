@@ -79,32 +79,56 @@ MedianRows::MedianRows(std::size_t height, std::size_t width, int size, Loader l
         high_.resize(width + 2);
     } else {
         lanes_.resize(size_ * size_ * batch_width);
+        float_lanes_.resize(size_ * size_ * batch_width);
+        float_slots_.resize(slots_.size());
+        slot_exact_.resize(size_);
+        float_window_.resize(size_);
     }
 }
 
-// Region row `row` with its mirrored margins, read once and kept while windows still need it: the
-// rows a window needs span at most size_ numbers, so slot row % size_ never holds one still needed.
-const double* MedianRows::padded_row(std::size_t row) {
-    const std::size_t slot = row % size_;
-    double* padded = slots_.data() + slot * source_column_.size();
-    if (slot_row_[slot] != to_signed(row)) {
-        load_(row, line_.data());
-        for (std::size_t c = 0; c < source_column_.size(); ++c) padded[c] = line_[source_column_[c]];
-        slot_row_[slot] = to_signed(row);
+// Slot holding region row `row` with its mirrored margins, read once and kept while windows still
+// need it: the rows a window needs span at most size_ numbers, so slot row % size_ never holds
+// one still needed. For the sorting networks the slot keeps the row as floats as well, with
+// whether they are exact.
+std::size_t MedianRows::padded_row(std::size_t row) {
+    const std::size_t slot = row % size_, padded_width = source_column_.size();
+    if (slot_row_[slot] == to_signed(row)) return slot;
+    load_(row, line_.data());
+    double* padded = slots_.data() + slot * padded_width;
+    for (std::size_t c = 0; c < padded_width; ++c) padded[c] = line_[source_column_[c]];
+    slot_row_[slot] = to_signed(row);
+    if (size_ != 3) {
+        float* as_floats = float_slots_.data() + slot * padded_width;
+        bool exact = true;
+        for (std::size_t c = 0; c < padded_width; ++c) {
+            as_floats[c] = static_cast<float>(padded[c]);
+            exact &= static_cast<double>(as_floats[c]) == padded[c];
+        }
+        slot_exact_[slot] = exact;
     }
-    return padded;
+    return slot;
 }
 
 const double* MedianRows::next() {
     const std::ptrdiff_t margin = to_signed(size_ / 2);
-    for (std::size_t dr = 0; dr < size_; ++dr)
-        window_[dr] = padded_row(
+    const std::size_t padded_width = source_column_.size();
+    bool exact = true;
+    for (std::size_t dr = 0; dr < size_; ++dr) {
+        const std::size_t slot = padded_row(
             static_cast<std::size_t>(mirror_index(to_signed(next_ + dr) - margin, to_signed(height_))));
+        window_[dr] = slots_.data() + slot * padded_width;
+        if (size_ != 3) {
+            float_window_[dr] = float_slots_.data() + slot * padded_width;
+            exact &= slot_exact_[slot] != 0;
+        }
+    }
     ++next_;
     if (size_ == 3)
         sorted_columns_median(window_.data());
+    else if (exact)
+        network_median(float_window_.data(), float_lanes_);
     else
-        network_median(window_.data());
+        network_median(window_.data(), lanes_);
     return out_.data();
 }
 
@@ -136,16 +160,19 @@ void MedianRows::sorted_columns_median(const double* const* rows) {
     }
 }
 
-void MedianRows::network_median(const double* const* rows) {
+// Rows whose values are all floats exactly (integers below 2^24 among them) are ordered as floats:
+// the median is one of the values, so it comes out the same, twice as fast.
+template <class V>
+void MedianRows::network_median(const V* const* rows, std::vector<V>& lanes) {
     const std::size_t rank = size_ * size_ / 2;
     for (std::size_t left = 0; left < width_; left += batch_width) {
         const std::size_t count = std::min(batch_width, width_ - left);
-        double* lane = lanes_.data();
+        V* lane = lanes.data();
         for (std::size_t dr = 0; dr < size_; ++dr)
             for (std::size_t dc = 0; dc < size_; ++dc, lane += batch_width)
                 std::copy_n(rows[dr] + left + dc, count, lane);
-        network_.apply(lanes_.data(), batch_width, count);
-        std::copy_n(lanes_.data() + rank * batch_width, count, out_.data() + left);
+        network_.apply(lanes.data(), batch_width, count);
+        std::copy_n(lanes.data() + rank * batch_width, count, out_.data() + left);
     }
 }
 
@@ -285,38 +312,48 @@ void fill_padded_line(std::vector<double>& line, std::size_t n, std::size_t radi
         line[i] = value(mirror_index(to_signed(i) - to_signed(radius), to_signed(n)));
 }
 
-// First pass: each output row is a weighted sum of whole input rows (the same order of
-// operations per pixel as correlate_line, along the columns).
+// Along each row of `row_values`, stored back as T.
 template <class T>
-void gaussian_columns(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& kernel) {
+void gaussian_row(T* row, std::size_t columns, const std::vector<double>& kernel, std::vector<double>& line,
+                  std::vector<double>& filtered) {
+    fill_padded_line(line, columns, kernel.size() / 2,
+                     [row](std::ptrdiff_t i) { return static_cast<double>(row[i]); });
+    correlate_line(line.data(), columns, kernel, filtered.data());
+    for (std::size_t c = 0; c < columns; ++c) row[c] = stored<T>(filtered[c]);
+}
+
+// Both passes in one sweep down the plane. The first pass makes each output row a weighted sum of
+// whole input rows (the same order of operations per pixel as correlate_line, along the columns),
+// read from a ring of the 2 r + 1 input rows around it, each copied before its own output row is
+// written; the second pass then smooths that output row along itself, as it depends on no other.
+template <class T>
+void gaussian_plane(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& kernel) {
     const std::ptrdiff_t radius = to_signed(kernel.size() / 2);
     const double* weight = kernel.data() + radius;
-    const RowBlock input = copy_rows(plane, columns, 0, rows);
-    std::vector<double> sum(columns);
+    std::vector<double> ring(kernel.size() * columns);
+    std::vector<std::ptrdiff_t> held(kernel.size(), -1);
+    const auto input_row = [&](std::ptrdiff_t r) -> const double* {
+        const std::size_t slot = static_cast<std::size_t>(r) % kernel.size();
+        double* copy = ring.data() + slot * columns;
+        if (held[slot] != r) {
+            const T* source = plane + static_cast<std::size_t>(r) * columns;
+            for (std::size_t c = 0; c < columns; ++c) copy[c] = static_cast<double>(source[c]);
+            held[slot] = r;
+        }
+        return copy;
+    };
+    std::vector<double> sum(columns), line, filtered(columns);
     for (std::size_t r = 0; r < rows; ++r) {
-        const double* centre = input.row(r);
+        const double* centre = input_row(to_signed(r));
         for (std::size_t c = 0; c < columns; ++c) sum[c] = centre[c] * weight[0];
         for (std::ptrdiff_t d = radius; d >= 1; --d) {
-            const double* above =
-                input.row(static_cast<std::size_t>(mirror_index(to_signed(r) - d, to_signed(rows))));
-            const double* below =
-                input.row(static_cast<std::size_t>(mirror_index(to_signed(r) + d, to_signed(rows))));
+            const double* above = input_row(mirror_index(to_signed(r) - d, to_signed(rows)));
+            const double* below = input_row(mirror_index(to_signed(r) + d, to_signed(rows)));
             for (std::size_t c = 0; c < columns; ++c) sum[c] += (above[c] + below[c]) * weight[d];
         }
         T* out = plane + r * columns;
         for (std::size_t c = 0; c < columns; ++c) out[c] = stored<T>(sum[c]);
-    }
-}
-
-template <class T>
-void gaussian_rows(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& kernel) {
-    std::vector<double> line, filtered(columns);
-    for (std::size_t r = 0; r < rows; ++r) {
-        T* row = plane + r * columns;
-        fill_padded_line(line, columns, kernel.size() / 2,
-                         [row](std::ptrdiff_t i) { return static_cast<double>(row[i]); });
-        correlate_line(line.data(), columns, kernel, filtered.data());
-        for (std::size_t c = 0; c < columns; ++c) row[c] = stored<T>(filtered[c]);
+        gaussian_row(out, columns, kernel, line, filtered);
     }
 }
 
@@ -336,8 +373,7 @@ template <class T>
 void gaussian_filter(T* plane, std::size_t rows, std::size_t columns, double sigma) {
     const std::vector<double> kernel = gaussian_kernel(sigma);
     if (kernel.size() == 1 || rows == 0 || columns == 0) return;
-    gaussian_columns(plane, rows, columns, kernel);
-    gaussian_rows(plane, rows, columns, kernel);
+    gaussian_plane(plane, rows, columns, kernel);
 }
 
 template void median_filter(double*, std::size_t, std::size_t, const PlaneRegion&, int);

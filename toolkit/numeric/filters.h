@@ -49,16 +49,20 @@ public:
     const double* next();
 
 private:
-    const double* padded_row(std::size_t row);
+    std::size_t padded_row(std::size_t row);
     void sorted_columns_median(const double* const* rows);
-    void network_median(const double* const* rows);
+    template <class V>
+    void network_median(const V* const* rows, std::vector<V>& lanes);
 
     std::size_t height_, width_, size_, next_ = 0;
     Loader load_;
     std::vector<std::ptrdiff_t> source_column_;  // mirrored column of each padded column
     std::vector<double> line_, slots_, out_, lanes_, low_, middle_, high_;
+    std::vector<float> float_slots_, float_lanes_;
     std::vector<std::ptrdiff_t> slot_row_;  // region row held by each slot, -1 for none
+    std::vector<char> slot_exact_;          // whether the slot's floats are its values exactly
     std::vector<const double*> window_;     // the padded rows of the current windows
+    std::vector<const float*> float_window_;
     SelectionNetwork network_;
 };
 

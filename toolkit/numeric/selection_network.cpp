@@ -35,17 +35,45 @@ SelectionNetwork::SelectionNetwork(std::size_t n, std::span<const std::size_t> r
         if (kept[c]) comparators_.push_back(all[c]);
 }
 
-void SelectionNetwork::apply(double* lanes, std::size_t stride, std::size_t width) const {
-    for (const auto& [low, high] : comparators_) {
-        double* a = lanes + low * stride;
-        double* b = lanes + high * stride;
+namespace {
+
+using Comparators = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+template <class T>
+[[gnu::always_inline]] inline void apply_comparators(const Comparators& comparators, T* lanes,
+                                                     std::size_t stride, std::size_t width) {
+    for (const auto& [low, high] : comparators) {
+        T* a = lanes + low * stride;
+        T* b = lanes + high * stride;
         for (std::size_t x = 0; x < width; ++x) {
-            const double small = std::min(a[x], b[x]);
-            const double large = std::max(a[x], b[x]);
+            const T small = std::min(a[x], b[x]);
+            const T large = std::max(a[x], b[x]);
             a[x] = small;
             b[x] = large;
         }
     }
+}
+
+// Built as well for processors with wider vector units and chosen when the program starts; min
+// and max give the same values whatever the width.
+[[gnu::target_clones("avx2", "default")]] void apply_doubles(const Comparators& comparators, double* lanes,
+                                                             std::size_t stride, std::size_t width) {
+    apply_comparators(comparators, lanes, stride, width);
+}
+
+[[gnu::target_clones("avx2", "default")]] void apply_floats(const Comparators& comparators, float* lanes,
+                                                            std::size_t stride, std::size_t width) {
+    apply_comparators(comparators, lanes, stride, width);
+}
+
+}  // namespace
+
+void SelectionNetwork::apply(double* lanes, std::size_t stride, std::size_t width) const {
+    apply_doubles(comparators_, lanes, stride, width);
+}
+
+void SelectionNetwork::apply(float* lanes, std::size_t stride, std::size_t width) const {
+    apply_floats(comparators_, lanes, stride, width);
 }
 
 SelectionNetwork median_network(std::size_t n) {

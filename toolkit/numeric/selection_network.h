@@ -20,6 +20,8 @@ public:
 
     // Applies the network to n lanes of `width` values, lane j starting at lanes + j * stride.
     void apply(double* lanes, std::size_t stride, std::size_t width) const;
+    // The same on floats, twice as many values per vector instruction.
+    void apply(float* lanes, std::size_t stride, std::size_t width) const;
 
 private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> comparators_;
