@@ -329,30 +329,57 @@ long long pixel_count(fitsfile* file, const std::string& name, const std::vector
     return count;
 }
 
-Primary read_primary(const std::string& name, std::size_t dimensions, const char* shape_message) {
-    FitsPtr file = open_for_reading(name);
-    Primary primary;
-    primary.axes = read_axes(file.get(), name);
+// A file opened on its primary array, checked to hold `dimensions` axes and all the pixels they
+// declare, with its header read; the pixels are left for read_pixels.
+struct OpenedPrimary {
+    FitsPtr file;
+    FitsHeader header;
+    std::vector<long long> axes;  // NAXIS1 first
+    long long count = 0;
+};
+
+OpenedPrimary open_primary(const std::string& name, std::size_t dimensions, const char* shape_message) {
+    OpenedPrimary primary{open_for_reading(name), {}, {}};
+    primary.axes = read_axes(primary.file.get(), name);
     if (std::string problem = shape_problem(primary.axes, dimensions); !problem.empty())
         fail(shape_message, name, problem);
-    primary.header = read_header(file.get(), name);
-    const long long count = pixel_count(file.get(), name, primary.axes);
-    primary.values.resize(static_cast<std::size_t>(count));
+    primary.header = read_header(primary.file.get(), name);
+    primary.count = pixel_count(primary.file.get(), name, primary.axes);
+    return primary;
+}
+
+void read_pixels(const OpenedPrimary& primary, const std::string& name, double* out) {
     int status = 0;
     double no_null_check = 0.0;
     int any_null = 0;
-    fits_read_img(file.get(), TDOUBLE, 1, count, &no_null_check, primary.values.data(), &any_null, &status);
+    fits_read_img(primary.file.get(), TDOUBLE, 1, primary.count, &no_null_check, out, &any_null, &status);
     if (status != 0) fail(kUnreadable, name, cfitsio_reason(status));
+}
+
+Primary read_primary(const std::string& name, std::size_t dimensions, const char* shape_message) {
+    OpenedPrimary opened = open_primary(name, dimensions, shape_message);
+    Primary primary{std::move(opened.header), opened.axes, {}};
+    primary.values.resize(static_cast<std::size_t>(opened.count));
+    read_pixels(opened, name, primary.values.data());
     return primary;
 }
 
 }  // namespace
 
+FitsHeader load_fits_image_into(const std::string& base, const std::string& extension, Image& image) {
+    const std::string name = base + extension;
+    OpenedPrimary opened = open_primary(name, 2, kNotImage);
+    const auto rows = static_cast<std::size_t>(opened.axes[1]);
+    const auto columns = static_cast<std::size_t>(opened.axes[0]);
+    if (image.rows() != rows || image.columns() != columns) image = Image(rows, columns);
+    read_pixels(opened, name, image.data());
+    return std::move(opened.header);
+}
+
 std::pair<Image, FitsHeader> load_fits_image(const std::string& base, const std::string& extension) {
-    Primary primary = read_primary(base + extension, 2, kNotImage);
-    Image image(static_cast<std::size_t>(primary.axes[1]), static_cast<std::size_t>(primary.axes[0]));
-    image.values() = std::move(primary.values);
-    return {std::move(image), std::move(primary.header)};
+    Image image;
+    FitsHeader header = load_fits_image_into(base, extension, image);
+    return {std::move(image), std::move(header)};
 }
 
 void save_fits_image(const std::string& base, const Image& image, const FitsHeader& header,

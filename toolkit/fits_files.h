@@ -30,6 +30,9 @@ inline constexpr std::string_view temporary_prefix = ".~korvane-";
 // Reads base + extension ("/night/vega-1", ".fits"). Stops when the file is missing or is not a
 // single 2D plane (a third axis of length 1 is accepted and dropped).
 std::pair<Image, FitsHeader> load_fits_image(const std::string& base, const std::string& extension);
+// The same into `image`, whose storage is reused when it already has the file's size; returns the
+// header.
+FitsHeader load_fits_image_into(const std::string& base, const std::string& extension, Image& image);
 
 // Writes the image as 32-bit floats with the header to base + extension, replacing the file.
 void save_fits_image(const std::string& base, const Image& image, const FitsHeader& header,

@@ -88,12 +88,20 @@ void check_pixels(const Image& image, const std::string& file) {
 }
 
 // An image of the run: loaded, of the run's frame size and with numbers in every pixel.
+// Read into `image`, whose storage is reused when it has the frame size already.
+FitsHeader load_frame_into(const std::string& base, const std::string& extension, std::string_view kind,
+                           FrameSize& frame, Image& image) {
+    FitsHeader header = load_fits_image_into(base, extension, image);
+    frame.check(image, kind, base + extension);
+    check_pixels(image, base + extension);
+    return header;
+}
+
 std::pair<Image, FitsHeader> load_frame(const std::string& base, const std::string& extension,
                                         std::string_view kind, FrameSize& frame) {
-    auto loaded = load_fits_image(base, extension);
-    frame.check(loaded.first, kind, base + extension);
-    check_pixels(loaded.first, base + extension);
-    return loaded;
+    Image image;
+    FitsHeader header = load_frame_into(base, extension, kind, frame, image);
+    return {std::move(image), std::move(header)};
 }
 
 // Exposure time in seconds: EXPOSURE, or EXPTIME when EXPOSURE is absent.
@@ -324,9 +332,10 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
     const FlatDivisor divisor = divide ? flat_divisor(*masters.flat) : FlatDivisor{};
 
     print_line("Target processing...");
+    Image image;  // one buffer for every image read
     for (std::int64_t i = 1; i <= request.raw_number; ++i) {
         const std::string base = series_base(request.path, request.raw_name, i);
-        auto [image, header] = load_frame(base, request.fits_ext, target_size_name, frame);
+        FitsHeader header = load_frame_into(base, request.fits_ext, target_size_name, frame, image);
         if (i == 1)
             result.stack =
                 ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(request.raw_number));
@@ -369,9 +378,10 @@ ImageStack preprocessing_calib(const std::string& path, const std::string& calib
         divisor = flat_divisor(flat);
     }
     ImageStack stack;
+    Image image;  // one buffer for every image read
     for (std::int64_t i = 1; i <= calib_number; ++i) {
         const std::string base = series_base(path, calib_name, i);
-        auto [image, header] = load_frame(base, fits_ext, calibration_size_name, frame);
+        FitsHeader header = load_frame_into(base, fits_ext, calibration_size_name, frame, image);
         if (i == 1) stack = ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(calib_number));
         subtract_masters(image, masters,
                          masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0);
