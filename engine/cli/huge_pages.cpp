@@ -1,7 +1,10 @@
 // Every allocation of the program goes through malloc; blocks of images and stacks (4 MB and
-// more) are then marked for transparent huge pages before anything touches them, so that filling
-// a fresh image costs one page fault per 2 MB instead of one per 4 kB. The default operator
-// delete (free) releases them.
+// more) are then marked for transparent huge pages and touched once on every page by all the
+// threads together before they are handed out. Fresh pages are cleared by the system when first
+// touched, one page fault per 2 MB instead of one per 4 kB, and that clearing is shared among the
+// cores instead of falling on the thread that fills the block. The default operator delete
+// (free) releases them.
+#include <omp.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 
 namespace {
 
+constexpr std::size_t small_page = std::size_t{4} << 10;
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 constexpr std::size_t large_block = std::size_t{4} << 20;
 
@@ -20,11 +24,22 @@ void ask_for_huge_pages(void* block, std::size_t size) {
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// One write per page; the block holds no object yet, so what is written does not matter.
+void touch_pages(void* block, std::size_t size) {
+    volatile char* bytes = static_cast<char*>(block);
+    const auto pages = static_cast<std::ptrdiff_t>((size + small_page - 1) / small_page);
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    for (std::ptrdiff_t p = 0; p < pages; ++p) bytes[static_cast<std::size_t>(p) * small_page] = 0;
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
-    if (size >= large_block) ask_for_huge_pages(block, size);
+    if (size >= large_block) {
+        ask_for_huge_pages(block, size);
+        touch_pages(block, size);
+    }
     return block;
 }

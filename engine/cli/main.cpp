@@ -1,4 +1,7 @@
 // Command-line front of the engine.
+#include <malloc.h>
+
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -6,6 +9,10 @@
 #include "engine/command_line.h"
 
 int main(int argc, char** argv) {
+    // Image-sized blocks come from the heap and stay in it when freed, so that the next image of a
+    // run reuses them instead of having fresh pages faulted in and cleared by the system.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     return korvane::run_command_line(std::vector<std::string>(argv + 1, argv + argc),
                                      std::filesystem::current_path().string());
 }
