@@ -293,14 +293,17 @@ namespace {
 
 // out[i] = sum of kernel-weighted samples around padded[i + r] (padded holds r mirrored samples at
 // each end), summed outermost pair first as scipy.ndimage does for symmetric kernels.
+// The sums run over the whole line one weight pair at a time, so that they vectorise; each sample
+// still adds its terms in the same order.
 void correlate_line(const double* padded, std::size_t n, const std::vector<double>& kernel, double* out) {
     const std::size_t radius = kernel.size() / 2;
     const double* weight = kernel.data() + radius;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double* centre = padded + i + radius;
-        double sum = centre[0] * weight[0];
-        for (std::size_t d = radius; d >= 1; --d) sum += (centre[-to_signed(d)] + centre[d]) * weight[d];
-        out[i] = sum;
+    const double* centre = padded + radius;
+    for (std::size_t i = 0; i < n; ++i) out[i] = centre[i] * weight[0];
+    for (std::size_t d = radius; d >= 1; --d) {
+        const double* left = centre - d;
+        const double* right = centre + d;
+        for (std::size_t i = 0; i < n; ++i) out[i] += (left[i] + right[i]) * weight[d];
     }
 }
 
@@ -308,11 +311,15 @@ void correlate_line(const double* padded, std::size_t n, const std::vector<doubl
 template <class Value>
 void fill_padded_line(std::vector<double>& line, std::size_t n, std::size_t radius, Value value) {
     line.resize(n + 2 * radius);
-    for (std::size_t i = 0; i < line.size(); ++i)
+    const auto mirrored = [&](std::size_t i) {
         line[i] = value(mirror_index(to_signed(i) - to_signed(radius), to_signed(n)));
+    };
+    for (std::size_t i = 0; i < radius; ++i) mirrored(i);
+    for (std::size_t j = 0; j < n; ++j) line[radius + j] = value(to_signed(j));
+    for (std::size_t i = radius + n; i < line.size(); ++i) mirrored(i);
 }
 
-// Along each row of `row_values`, stored back as T.
+// Smooths one row along itself, stored back as T.
 template <class T>
 void gaussian_row(T* row, std::size_t columns, const std::vector<double>& kernel, std::vector<double>& line,
                   std::vector<double>& filtered) {
