@@ -18,6 +18,7 @@
 #include "toolkit/preprocessing.h"
 #include "toolkit/sky_subtraction.h"
 #include "toolkit/stack_filters.h"
+#include "toolkit/trace_geometry.h"
 
 namespace {
 
@@ -145,13 +146,36 @@ void BM_smile_correction(benchmark::State& state) {
     per_megapixel(state, band_pixels(0, frame_rows));
 }
 
+// The recentred sum as the engine makes it (one image: the sum is the shifted image).
 void BM_vertical_recentring(benchmark::State& state) {
     const std::vector<double> shifts = {1.37};
     for (auto _ : state) {
-        const ImageStack shifted = korvane_util::vertical_shift(frame(), shifts, "linear");
-        benchmark::DoNotOptimize(shifted.values().data());
+        const Image sum = korvane_util::vertical_shift_sum(frame(), shifts, "linear");
+        benchmark::DoNotOptimize(sum.values().data());
     }
     per_megapixel(state, band_pixels(0, frame_rows));
+}
+
+// Columns 15 % to 85 % of the frame, as the engine's usual xlimit.
+const int search_first = static_cast<int>(0.15 * frame_columns),
+          search_last = static_cast<int>(0.85 * frame_columns);
+
+void BM_tilt_measurement(benchmark::State& state) {
+    for (auto _ : state) {
+        const korvane_util::TiltMeasure tilt =
+            korvane_util::compute_tilt_angle(frame(), search_first, search_last, 25.0, 25.0);
+        benchmark::DoNotOptimize(tilt.angle);
+    }
+    per_megapixel(state, band_pixels(search_first, search_last) * frame_rows / frame_columns);
+}
+
+// 5 x 5 trace search over the whole height of the tilted frame.
+void BM_trace_search_tilted(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<int> rows = korvane_util::find_posy(frame(), search_first, search_last, 0.3);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    per_megapixel(state, band_pixels(search_first, search_last) * frame_rows / frame_columns);
 }
 
 void BM_median_sky(benchmark::State& state) {
@@ -216,6 +240,8 @@ BENCHMARK(BM_tilt_correction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_slant_correction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_smile_correction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_vertical_recentring)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tilt_measurement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_trace_search_tilted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_median_sky)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_legendre_sky)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_standard_extraction)->Unit(benchmark::kMillisecond);
