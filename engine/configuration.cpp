@@ -70,11 +70,35 @@ ConfigValue scalar(const YAML::Node& node) {
     return is_quoted(node) ? ConfigValue::text(node.Scalar()) : plain_scalar(node.Scalar());
 }
 
-ConfigValue convert(const YAML::Node& node) {
+// Aliases make a parsed document a graph rather than a tree: an alias inside its own anchor loops
+// back to it, and aliases of aliases multiply. The tree built from it is therefore bounded in depth
+// and in size, and a document beyond either bound is a syntax error instead of an endless descent
+// or an exhausted memory. Both bounds are far above what a configuration or observation file holds.
+constexpr int kMaxDepth = 100;
+constexpr std::size_t kMaxValues = 100000;
+constexpr const char* kTooDeep = "values nested more than 100 levels deep";
+constexpr const char* kTooMany = "more than 100000 values";
+
+struct Bounds {
+    int depth = 0;
+    std::size_t values = 0;
+};
+
+ConfigValue convert(const YAML::Node& node, Bounds& bounds);
+
+ConfigValue convert_below(const YAML::Node& node, Bounds& bounds) {
+    if (++bounds.depth > kMaxDepth) throw YamlError(position(node.Mark()) + kTooDeep);
+    ConfigValue value = convert(node, bounds);
+    --bounds.depth;
+    return value;
+}
+
+ConfigValue convert(const YAML::Node& node, Bounds& bounds) {
+    if (++bounds.values > kMaxValues) throw YamlError(position(node.Mark()) + kTooMany);
     switch (node.Type()) {
         case YAML::NodeType::Sequence: {
             std::vector<ConfigValue> items;
-            for (const YAML::Node& item : node) items.push_back(convert(item));
+            for (const YAML::Node& item : node) items.push_back(convert_below(item, bounds));
             return ConfigValue::list(std::move(items));
         }
         case YAML::NodeType::Map: {
@@ -86,7 +110,7 @@ ConfigValue convert(const YAML::Node& node) {
                     throw YamlError(position(key.Mark()) + "a key must be a single value");
                 if (!seen.insert({scalar(key).kind(), key.Scalar()}).second)
                     throw YamlError(position(key.Mark()) + "duplicate key " + key.Scalar());
-                entries.emplace_back(key.Scalar(), convert(it->second));
+                entries.emplace_back(key.Scalar(), convert_below(it->second, bounds));
             }
             return ConfigValue::map(std::move(entries));
         }
@@ -97,6 +121,11 @@ ConfigValue convert(const YAML::Node& node) {
             break;
     }
     return ConfigValue();
+}
+
+ConfigValue convert(const YAML::Node& node) {
+    Bounds bounds;
+    return convert(node, bounds);
 }
 
 YAML::Node load_node(const std::string& text) {

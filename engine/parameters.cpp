@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 
 #include "engine/calibration_modes.h"
@@ -106,6 +107,8 @@ constexpr std::string_view posy_mode_message =
     "CONFIGURATION ERROR: posy parameter is mandatory if calib_mode = -2.";
 constexpr std::string_view poly_order_negative_message =
     "CONFIGURATION ERROR: poly_order parameter is negative.";
+constexpr std::string_view poly_order_large_message =
+    "CONFIGURATION ERROR: poly_order parameter is too large.";
 constexpr std::string_view exclude_zones_number_message =
     "CONFIGURATION ERROR: exclude_zones parameter do not contain only numbers.";
 constexpr std::string_view exclude_zones_odd_message =
@@ -138,8 +141,10 @@ std::int64_t whole_count(const ConfigValue& value, std::string_view message) {
     return static_cast<std::int64_t>(number);
 }
 
+// The fits take the degree as an int: a larger value would wrap to an unrelated degree.
 void store_degree(Reading& r, const ConfigValue& value) {
     if (value.as_integer() < 0) stop(1, poly_order_negative_message);
+    if (value.as_integer() > std::numeric_limits<int>::max()) stop(1, poly_order_large_message);
     r.parameters.polynomial_degree = value.as_integer();
 }
 

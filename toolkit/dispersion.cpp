@@ -96,6 +96,12 @@ PolynomialFit fit_poly(std::span<const double> positions, std::span<const double
     if (positions.empty() || positions.size() != wavelengths.size())
         stop(1, "ERROR: " + std::to_string(positions.size()) + " line positions for " +
                     std::to_string(wavelengths.size()) + " wavelengths: no dispersion fit.");
+    // Fewer lines than coefficients leave the polynomial undetermined: any answer would be an
+    // arbitrary one (or, for large degrees, all zeros), and a huge degree would exhaust memory.
+    if (degree < 0 || static_cast<std::size_t>(degree) >= positions.size())
+        stop(1, "ERROR: A dispersion polynomial of degree " + std::to_string(degree) + " needs at least " +
+                    std::to_string(static_cast<long long>(degree) + 1) + " lines (" +
+                    std::to_string(positions.size()) + " given).");
     PolynomialFit fit;
     fit.coefficients = polyfit(positions, wavelengths, degree);
     double squares = 0.0;

@@ -19,8 +19,8 @@ struct PolynomialFit {
     std::vector<double> o_c;           // wavelength - polynomial(position), rounded to 3 decimals
 };
 
-// Least-squares polynomial of `degree` through (position, wavelength). No position, or counts
-// that differ, stop with "ERROR: ..." (status 1).
+// Least-squares polynomial of `degree` through (position, wavelength). No position, counts that
+// differ, or fewer positions than degree + 1 stop with "ERROR: ..." (status 1).
 PolynomialFit fit_poly(std::span<const double> positions, std::span<const double> wavelengths, int degree);
 
 // The polynomial at each position.

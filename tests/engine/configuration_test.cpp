@@ -72,5 +72,22 @@ TEST(Configuration, DuplicateKeysAreSyntaxErrorsAtAnyDepth) {
     EXPECT_NO_THROW(parse_yaml("1: x\n'1': y\n"));  // an integer key and a text key
 }
 
+TEST(Configuration, AliasesAreCopiedButLoopsAndExplosionsAreSyntaxErrors) {
+    const ConfigValue document = parse_yaml("a: &band [6500, 6700]\nb: *band\n");
+    ASSERT_TRUE(document.find("b") && document.find("b")->is_list());
+    EXPECT_EQ(document.find("b")->items().size(), 2u);
+
+    // Each level holds ten aliases of the one before: 10^9 values once expanded.
+    std::string laughs = "l0: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
+    for (int level = 1; level < 9; ++level) {
+        const std::string previous = "*l" + std::to_string(level - 1);
+        laughs += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [" + previous;
+        for (int i = 1; i < 10; ++i) laughs += ", " + previous;
+        laughs += "]\n";
+    }
+    for (const std::string& text : {std::string("a: &x [*x]\n"), std::string("a: &m {k: *m}\n"), laughs})
+        EXPECT_THROW(parse_yaml(text), YamlError) << text;
+}
+
 }  // namespace
 }  // namespace korvane

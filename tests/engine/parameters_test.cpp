@@ -363,6 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"poly_order_negative", 0,
                  "xlimit: [100, 1500]\nwavelength: [6563]\nline_pos: [3]\npoly_order: -1",
                  "CONFIGURATION ERROR: poly_order parameter is negative."},
+        StopCase{"poly_order_beyond_int", 0,
+                 "xlimit: [100, 1500]\nwavelength: [6563]\nline_pos: [3]\npoly_order: 4294967298",
+                 "CONFIGURATION ERROR: poly_order parameter is too large."},
         StopCase{"clean_wave_element", 1, poly + "clean_wave: [Ha]",
                  "CONFIGURATION ERROR: clean_wave parameter do not contain only numbers."},
         StopCase{"corr_atmo2_element", 1, poly + "corr_atmo2: [0.1, zenith]",
@@ -548,7 +551,9 @@ TEST(RunParameters, ExcludeZonesFlowAndBlockFormsGiveTheSameBands) {
 // Mode -4 reads no image key: the faulty sky and bin_size are never looked at, and the run ends
 // with its fitted polynomial (status 0).
 TEST(RunParameters, PointsModeSkipsTheImageKeys) {
-    const Outcome outcome = read(-4, lamp_lines + "sky: top\nbin_size: wide");
+    const Outcome outcome = read(-4,
+                                 "wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450, 633]\n"
+                                 "poly_order: 2\nsky: top\nbin_size: wide");
     EXPECT_EQ(outcome.run.stop_status, 0) << outcome.run.text();
     ASSERT_GE(outcome.run.lines.size(), 2u);
     EXPECT_EQ(outcome.run.lines[1], "Polynomial fit");

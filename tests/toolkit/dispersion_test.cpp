@@ -32,6 +32,12 @@ TEST(FitPoly, ExactLineThroughTwoPoints) {
     korvane_test::expect_error_stop([] {
         korvane_util::fit_poly(std::vector<double>{1.0, 2.0}, std::vector<double>{4000.0}, 1);
     });
+    // Two lines do not determine a parabola; a huge degree must not be attempted either.
+    for (int degree : {2, 100000000})
+        korvane_test::expect_error_stop([&] {
+            korvane_util::fit_poly(std::vector<double>{1.0, 2.0}, std::vector<double>{4000.0, 4001.0},
+                                   degree);
+        });
 }
 
 TEST(FitPoly, ResidualsRoundHalvesToEven) {

@@ -180,7 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable{"ZeroRows", with(kHead16, {"NAXIS   = 2", "NAXIS1  = 4", "NAXIS2  = 0"}), 0, false},
         Unreadable{"NoData", with(kHead16, {"NAXIS   = 0"}), 0, false},
         Unreadable{"TwoDimensionalProfile", with(kHead16, {"NAXIS   = 2", "NAXIS1  = 4", "NAXIS2  = 3"}),
-                   2880, true}),
+                   2880, true},
+        // Headers that announce far more data than the file holds, up to an overflowing product.
+        Unreadable{"ForgedHugeImage",
+                   with(kHead16, {"NAXIS   = 2", "NAXIS1  = 2000000000", "NAXIS2  = 2000000000"}), 2880,
+                   false},
+        Unreadable{
+            "OverflowingAxes",
+            with(kHead16, {"NAXIS   = 2", "NAXIS1  = 9000000000000000000", "NAXIS2  = 9000000000000000000"}),
+            2880, false},
+        Unreadable{"ForgedHugeProfile", with(kHead16, {"NAXIS   = 1", "NAXIS1  = 4000000000000"}), 2880,
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitsFiles, SinglePlaneCubeLoadsAsImage) {
