@@ -3,8 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BENCH_BUILD ?= build-release
+SANITIZE_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test demo bench clean
+.PHONY: deps configure build test test-sanitized demo bench fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -18,6 +21,13 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The toolkit and engine tests built with AddressSanitizer and UBSan, in a tree of their own. Any
+# report fails its test; UBSan's reports carry their call stack.
+test-sanitized: deps
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DKORVANE_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
 demo: build
 	./scripts/demo.sh $(BUILD)
 
@@ -27,5 +37,13 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvane_cli korvane_sim_cli korvane_benchmarks
 	./scripts/bench.sh $(BENCH_BUILD)
 
+# The libFuzzer programs (clang) in a tree of their own, each run FUZZ_SECONDS on its seed corpus.
+fuzz:
+	./scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_FUZZERS=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target korvane_fuzzers
+	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

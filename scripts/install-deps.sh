@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Korvane builds and tests with. Idempotent: packages already
 # present are skipped, and apt-get update runs at most once, only when something is missing.
+# With --fuzz it also installs what `make fuzz` needs: clang, its libFuzzer and sanitizer
+# run-times, and the OpenMP library clang links with.
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-scipy python3-astropy
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev libomp-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
