@@ -180,7 +180,9 @@ Image spline_shift_rows(const Image& image, double shift, int order) {
 
 Image rotate_image(const Image& image, double angle_degrees) {
     constexpr int order = 3;
-    const auto [s, c] = sin_cos_degrees(angle_degrees);
+    // Plain variables, not a structured binding: clang 14 cannot use bindings inside OpenMP loops.
+    const std::pair<double, double> sine_cosine = sin_cos_degrees(angle_degrees);
+    const double s = sine_cosine.first, c = sine_cosine.second;
     const double in_rows = static_cast<double>(image.rows()),
                  in_columns = static_cast<double>(image.columns());
     // Bounds of the rotated rectangle: input corners mapped by [[c, s], [-s, c]].
