@@ -518,6 +518,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "star-1.fits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Crashes, hangs and wrong answers found on the readers that the fuzz programs drive (tools/fuzz).
+std::string alias_explosion() {
+    std::string text = "l0: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
+    for (int level = 1; level < 9; ++level) {
+        const std::string previous = "*l" + std::to_string(level - 1);
+        text += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [" + previous;
+        for (int i = 1; i < 10; ++i) text += ", " + previous;
+        text += "]\n";
+    }
+    return text;
+}
+
+void points_mode(Night& n, const std::string& poly_order) {
+    n.set("calib_mode", "-4");
+    n.set("wavelength", "[6506.53, 6532.88, 6598.95]");
+    n.set("line_pos", "[237, 450, 980]");
+    n.set("poly_order", poly_order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FuzzFindings, HostileInput,
+    ::testing::Values(
+        HostileCase{"AliasInsideItsAnchor", [](Night& n) { n.set("sky", "&loop [*loop]"); }, "hostile.yaml"},
+        HostileCase{"AliasesOfAliases", [](Night& n) { n.set_configuration_text(alias_explosion()); },
+                    "hostile.yaml"},
+        HostileCase{"DegreeAboveTheLines", [](Night& n) { points_mode(n, "100000000"); }, "degree 100000000"},
+        HostileCase{"DegreeBeyondInt", [](Night& n) { points_mode(n, "4294967298"); }, "poly_order"},
+        HostileCase{"HeaderAnnouncesHugeImage",
+                    [](Night& n) {
+                        n.put(kStar1, header_block(sized(2000000000, 2000000000)) + std::string(2880, '\0'));
+                    },
+                    "star-1.fits"},
+        HostileCase{"HeaderAxesOverflow",
+                    [](Night& n) {
+                        n.put(kStar1, header_block(with_axes({4000000000000000000, 4000000000000000000})) +
+                                          std::string(2880, '\0'));
+                    },
+                    "star-1.fits"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The night itself reduces: each row above fails because of what it spoils.
 TEST(HostileInputNight, UnspoiledNightReduces) {
     Night night;
