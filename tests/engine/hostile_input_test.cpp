@@ -518,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "star-1.fits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Crashes, hangs and wrong answers found on the readers that the fuzz programs drive (tools/fuzz).
+// Crashes, hangs and wrong answers found on the readers that the fuzz programs drive (tools/fuzz); the
+// header declaring a huge image is in the Images group.
 std::string alias_explosion() {
     std::string text = "l0: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
     for (int level = 1; level < 9; ++level) {
@@ -545,11 +546,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "hostile.yaml"},
         HostileCase{"DegreeAboveTheLines", [](Night& n) { points_mode(n, "100000000"); }, "degree 100000000"},
         HostileCase{"DegreeBeyondInt", [](Night& n) { points_mode(n, "4294967298"); }, "poly_order"},
-        HostileCase{"HeaderAnnouncesHugeImage",
-                    [](Night& n) {
-                        n.put(kStar1, header_block(sized(2000000000, 2000000000)) + std::string(2880, '\0'));
-                    },
-                    "star-1.fits"},
         HostileCase{"HeaderAxesOverflow",
                     [](Night& n) {
                         n.put(kStar1, header_block(with_axes({4000000000000000000, 4000000000000000000})) +
