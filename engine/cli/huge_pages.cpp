@@ -2,7 +2,7 @@
 // more) are then marked for transparent huge pages and touched once on every page by all the
 // threads together before they are handed out. Fresh pages are cleared by the system when first
 // touched, one page fault per 2 MB instead of one per 4 kB, and that clearing is shared among the
-// cores instead of falling on the thread that fills the block. The default operator delete
+// cores instead of falling on the thread that fills the block. The operator delete below
 // (free) releases them.
 #include <omp.h>
 #include <sys/mman.h>
@@ -43,3 +43,8 @@ void* operator new(std::size_t size) {
     }
     return block;
 }
+
+// The matching releases, so that every block from the operator new above goes back through free
+// explicitly (AddressSanitizer takes malloc paired with its own operator delete for a mismatch).
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
