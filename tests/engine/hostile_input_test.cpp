@@ -55,7 +55,7 @@ double star_pixel(std::size_t row, std::size_t column, std::size_t rows) {
     return 200.0 + 5000.0 * line * std::exp(-y * y / 8.0);
 }
 
-struct FitsSpec {
+struct FitsLayout {
     std::vector<long> axes = {200, 64};  // NAXIS1 (columns) first
     int bitpix = 16;
     std::vector<std::string> cards = {card("EXPTIME", "60.0"),
@@ -63,12 +63,12 @@ struct FitsSpec {
     std::function<double(std::size_t, std::size_t, std::size_t)> pixel = star_pixel;
 };
 
-std::string header_block(const FitsSpec& spec) {
-    std::string text = card("SIMPLE", "T") + card("BITPIX", std::to_string(spec.bitpix)) +
-                       card("NAXIS", std::to_string(spec.axes.size()));
-    for (std::size_t i = 0; i < spec.axes.size(); ++i)
-        text += card("NAXIS" + std::to_string(i + 1), std::to_string(spec.axes[i]));
-    for (const std::string& c : spec.cards) text += c;
+std::string header_block(const FitsLayout& layout) {
+    std::string text = card("SIMPLE", "T") + card("BITPIX", std::to_string(layout.bitpix)) +
+                       card("NAXIS", std::to_string(layout.axes.size()));
+    for (std::size_t i = 0; i < layout.axes.size(); ++i)
+        text += card("NAXIS" + std::to_string(i + 1), std::to_string(layout.axes[i]));
+    for (const std::string& c : layout.cards) text += c;
     text += std::string("END").append(77, ' ');
     text.resize((text.size() + 2879) / 2880 * 2880, ' ');
     return text;
@@ -81,18 +81,18 @@ void append_big_endian(std::string& out, T value) {
     out.append(bits.data(), bits.size());
 }
 
-std::string fits_bytes(const FitsSpec& spec) {
-    std::string text = header_block(spec);
+std::string fits_bytes(const FitsLayout& layout) {
+    std::string text = header_block(layout);
     std::size_t planes = 1;
-    for (std::size_t i = 2; i < spec.axes.size(); ++i) planes *= static_cast<std::size_t>(spec.axes[i]);
-    const std::size_t columns = spec.axes.empty() ? 0 : static_cast<std::size_t>(spec.axes[0]);
-    const std::size_t rows = spec.axes.size() < 2 ? 1 : static_cast<std::size_t>(spec.axes[1]);
-    if (spec.axes.empty()) return text;
+    for (std::size_t i = 2; i < layout.axes.size(); ++i) planes *= static_cast<std::size_t>(layout.axes[i]);
+    const std::size_t columns = layout.axes.empty() ? 0 : static_cast<std::size_t>(layout.axes[0]);
+    const std::size_t rows = layout.axes.size() < 2 ? 1 : static_cast<std::size_t>(layout.axes[1]);
+    if (layout.axes.empty()) return text;
     for (std::size_t p = 0; p < planes; ++p)
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < columns; ++c) {
-                const double v = spec.pixel(r, c, rows);
-                if (spec.bitpix == 16)
+                const double v = layout.pixel(r, c, rows);
+                if (layout.bitpix == 16)
                     append_big_endian(text, static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
                 else  // -32, or a wrong BITPIX over float data
                     append_big_endian(text, static_cast<float>(v));
@@ -137,11 +137,11 @@ public:
                           {"bin_size", "8"},
                           {"sky", "[20, 10, 10, 20]"}};
         observations_ = "\"star\": " + entry(kStarEntry) + "\n";
-        images_["work/star-1.fits"] = fits_bytes(FitsSpec{});
-        images_["work/star-2.fits"] = fits_bytes(FitsSpec{});
-        images_["outside1.fits"] = fits_bytes(FitsSpec{});
-        images_["outside2.fits"] = fits_bytes(FitsSpec{});
-        images_["master/__flat.fits"] = fits_bytes(FitsSpec{});
+        images_["work/star-1.fits"] = fits_bytes(FitsLayout{});
+        images_["work/star-2.fits"] = fits_bytes(FitsLayout{});
+        images_["outside1.fits"] = fits_bytes(FitsLayout{});
+        images_["outside2.fits"] = fits_bytes(FitsLayout{});
+        images_["master/__flat.fits"] = fits_bytes(FitsLayout{});
     }
 
     std::string work() const { return root_.file("work"); }
@@ -165,11 +165,11 @@ public:
     }
     // A file relative to the root, written as given (an empty text makes a zero-length file).
     void put(const std::string& name, std::string bytes) { images_[name] = std::move(bytes); }
-    void put_image(const std::string& name, const FitsSpec& spec) { images_[name] = fits_bytes(spec); }
+    void put_image(const std::string& name, const FitsLayout& layout) { images_[name] = fits_bytes(layout); }
     // Both star images.
-    void put_series(const FitsSpec& spec) {
-        put_image("work/star-1.fits", spec);
-        put_image("work/star-2.fits", spec);
+    void put_series(const FitsLayout& layout) {
+        put_image("work/star-1.fits", layout);
+        put_image("work/star-2.fits", layout);
     }
 
     void write() const {
@@ -301,31 +301,31 @@ TEST_P(HostileInput, StopsWithStatusOneNamingTheFaultAndLeavesEveryFileAsItWas) 
 
 const std::string kStar1 = "work/star-1.fits";
 
-FitsSpec with_cards(std::vector<std::string> cards) {
-    FitsSpec spec;
-    spec.cards = std::move(cards);
-    return spec;
+FitsLayout with_cards(std::vector<std::string> cards) {
+    FitsLayout layout;
+    layout.cards = std::move(cards);
+    return layout;
 }
 
-FitsSpec sized(long columns, long rows) {
-    FitsSpec spec;
-    spec.axes = {columns, rows};
-    return spec;
+FitsLayout sized(long columns, long rows) {
+    FitsLayout layout;
+    layout.axes = {columns, rows};
+    return layout;
 }
 
-FitsSpec with_axes(std::vector<long> axes) {
-    FitsSpec spec;
-    spec.axes = std::move(axes);
-    return spec;
+FitsLayout with_axes(std::vector<long> axes) {
+    FitsLayout layout;
+    layout.axes = std::move(axes);
+    return layout;
 }
 
-FitsSpec filled(double value) {
-    FitsSpec spec;
-    spec.bitpix = -32;
-    spec.pixel = [value](std::size_t r, std::size_t c, std::size_t rows) {
+FitsLayout filled(double value) {
+    FitsLayout layout;
+    layout.bitpix = -32;
+    layout.pixel = [value](std::size_t r, std::size_t c, std::size_t rows) {
         return (r == rows / 2 && c % 7 == 3) ? value : star_pixel(r, c, rows);
     };
-    return spec;
+    return layout;
 }
 
 std::string truncated(std::string bytes, std::size_t size) {
@@ -425,10 +425,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ZeroLength", [](Night& n) { n.put(kStar1, ""); }, "star-1.fits"},
         HostileCase{"NotFits", [](Night& n) { n.put(kStar1, "this is a text file, not an image\n"); },
                     "star-1.fits"},
-        HostileCase{"HalfHeader", [](Night& n) { n.put(kStar1, truncated(fits_bytes(FitsSpec{}), 1000)); },
+        HostileCase{"HalfHeader", [](Night& n) { n.put(kStar1, truncated(fits_bytes(FitsLayout{}), 1000)); },
                     "star-1.fits"},
         HostileCase{"DataCut",
-                    [](Night& n) { n.put(kStar1, truncated(fits_bytes(FitsSpec{}), 2880 + 4000)); },
+                    [](Night& n) { n.put(kStar1, truncated(fits_bytes(FitsLayout{}), 2880 + 4000)); },
                     "star-1.fits"},
         HostileCase{"HeaderDeclaresHugeImage",
                     [](Night& n) {
@@ -449,9 +449,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "star-1.fits"},
         HostileCase{"WrongBitpix",
                     [](Night& n) {
-                        FitsSpec spec;
-                        spec.bitpix = 12;
-                        n.put_image(kStar1, spec);
+                        FitsLayout layout;
+                        layout.bitpix = 12;
+                        n.put_image(kStar1, layout);
                     },
                     "star-1.fits"},
         HostileCase{"NaNPixels", [](Night& n) { n.put_image(kStar1, filled(std::nan(""))); }, "star-1.fits"},
