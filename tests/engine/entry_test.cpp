@@ -1,15 +1,14 @@
 #include "engine/entry.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "tests/support/capture.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
@@ -208,22 +207,10 @@ TEST(Entry, MissingConfigurationFile) {
 }
 
 // The installed program: build/bin/korvane started in a directory holding _configuration/.
-struct ProgramRun {
-    std::string output;
-    int status;
-};
+using korvane_test::ProgramRun;
 
 ProgramRun run_program(const std::string& directory, const std::string& arguments) {
-    const std::string command =
-        "cd '" + directory + "' && " + KORVANE_BIN_DIR + "/korvane " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ProgramRun run{{}, -1};
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return korvane_test::run_shell("cd '" + directory + "' && " + KORVANE_BIN_DIR + "/korvane " + arguments);
 }
 
 TEST(CommandLine, VersionInAnyCase) {

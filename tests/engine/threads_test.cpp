@@ -3,34 +3,21 @@
 // same byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "tests/support/shell_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using korvane_test::TempDir;
 
-struct ProgramRun {
-    std::string output;
-    int status = -1;
-};
-
-ProgramRun run_shell(const std::string& command) {
-    ProgramRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using korvane_test::ProgramRun;
+using korvane_test::run_shell;
 
 std::string contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
