@@ -27,7 +27,9 @@ void print_banner(const RunContext& context) {
     print_line(line);
 }
 
-bool ends_at_first_target(int mode) { return mode == -1 || mode == -2 || mode == -5 || mode == -6 || mode == -7; }
+bool ends_at_first_target(int mode) {
+    return mode == -1 || mode == -2 || mode == -5 || mode == -6 || mode == -7;
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ std::vector<std::string> run_batch(RunContext& context, const RunParameters& par
     state.bin_height = static_cast<int>(parameters.bin_size);
     state.sky_zones = parameters.sky;
     for (const auto& [key, value] : entries) {
-        const std::optional<ObservationEntry> entry = read_observation_entry(key, value, context.calibration_mode);
+        const std::optional<ObservationEntry> entry =
+            read_observation_entry(key, value, context.calibration_mode);
         if (!entry) continue;
         PreparedTarget target = prepare_target(context, parameters, state, *entry);
         ReducedTarget reduced = reduce_target(context, parameters, state, target);

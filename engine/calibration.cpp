@@ -61,12 +61,12 @@ struct Calibration {
     const ReducedTarget& reduced;
     CalibratedTarget result;
 
-    std::vector<double> lamp_profile;              // modes 0 and 2
-    std::vector<double> line_list;                 // pixel positions searched
-    std::vector<double> wavelengths;               // angstroms of the line list
-    std::vector<double> measured;                  // modes 0 and 2: refined positions
-    std::vector<std::vector<double>> per_image;    // modes 3 to 6: positions of each image
-    std::vector<double> line_shifts;               // mode 2: wavelength minus polynomial, per line
+    std::vector<double> lamp_profile;                   // modes 0 and 2
+    std::vector<double> line_list;                      // pixel positions searched
+    std::vector<double> wavelengths;                    // angstroms of the line list
+    std::vector<double> measured;                       // modes 0 and 2: refined positions
+    std::vector<std::vector<double>> per_image;         // modes 3 to 6: positions of each image
+    std::vector<double> line_shifts;                    // mode 2: wavelength minus polynomial, per line
     std::optional<korvane_util::LampLines> last_found;  // automatic lines of the last search
 
     int mode() const { return context.calibration_mode; }
@@ -78,9 +78,9 @@ struct Calibration {
 };
 
 korvane_util::LampLines search_lines(const Calibration& c, std::span<const double> profile) {
-    korvane_util::LampLines lines =
-        korvane_util::auto_calib_lines(profile, c.parameters.auto_calib->first, c.parameters.auto_calib->second,
-                                       c.parameters.auto_calib_th, static_cast<int>(c.parameters.check_mode));
+    korvane_util::LampLines lines = korvane_util::auto_calib_lines(
+        profile, c.parameters.auto_calib->first, c.parameters.auto_calib->second, c.parameters.auto_calib_th,
+        static_cast<int>(c.parameters.check_mode));
     if (lines.positions.empty()) stop(1, "ERROR : Automatic lines search failure.");
     return lines;
 }
@@ -91,7 +91,8 @@ void plot_found_lines(const Calibration& c, std::span<const double> profile) {
     for (double x : lines.positions) peaks.push_back(profile[static_cast<std::size_t>(x)]);
     std::vector<std::string> labels;
     for (double w : lines.wavelengths) labels.push_back(shortest(w));
-    plot_lines_png(c.context.working_path + "_step12.png", profile, lines.positions, peaks, labels, "Calibration");
+    plot_lines_png(c.context.working_path + "_step12.png", profile, lines.positions, peaks, labels,
+                   "Calibration");
 }
 
 void print_shift_posx(const Calibration& c) {
@@ -133,7 +134,8 @@ void measure_lamp_lines(Calibration& c) {
         if (emission.size() != p.wavelength.size())
             stop(1, "ERROR: Different size between wavelength and line_pos parameters");
         const std::vector<double> computed = korvane_util::get_calib_wave(p.calib_coef, emission);
-        for (std::size_t i = 0; i < emission.size(); ++i) c.line_shifts.push_back(p.wavelength[i] - computed[i]);
+        for (std::size_t i = 0; i < emission.size(); ++i)
+            c.line_shifts.push_back(p.wavelength[i] - computed[i]);
     }
     if (c.check()) {
         announce_check("_step12");
@@ -159,17 +161,20 @@ void measure_lateral_lines(Calibration& c) {
             if (i == 0) print_line("Automatic search of calibration lines...");
             c.last_found = search_lines(c, lateral);
             if (i > 0 && c.last_found->positions.size() != c.line_list.size())
-                stop(1, {"ERROR: Automatic lines search found " + std::to_string(c.last_found->positions.size()) +
-                             " lines in image " + std::to_string(i + 1) + " but " +
-                             std::to_string(c.line_list.size()) + " in the first image.",
+                stop(1, {"ERROR: Automatic lines search found " +
+                             std::to_string(c.last_found->positions.size()) + " lines in image " +
+                             std::to_string(i + 1) + " but " + std::to_string(c.line_list.size()) +
+                             " in the first image.",
                          "(give line_pos and wavelength instead of auto_calib)"});
             c.line_list = c.last_found->positions;
             c.wavelengths = c.last_found->wavelengths;
-            if (i == 0) print_line("Number of calibration lines find = " + std::to_string(c.line_list.size()));
+            if (i == 0)
+                print_line("Number of calibration lines find = " + std::to_string(c.line_list.size()));
         }
         std::vector<double> positions;
         if (c.mode() == 6) {
-            positions = korvane_util::get_line_pos_absorption2(lateral, c.line_list, static_cast<double>(p.search_wide));
+            positions = korvane_util::get_line_pos_absorption2(lateral, c.line_list,
+                                                               static_cast<double>(p.search_wide));
         } else {
             const korvane_util::LinePositions lines =
                 korvane_util::get_line_pos(lateral, c.line_list, static_cast<double>(p.search_wide));
@@ -243,8 +248,8 @@ void fit_lateral_polynomials(Calibration& c) {
             stop(1, "ERROR: different size between wavelength and line_pos parameters");
         const korvane_util::PolynomialFit fit = korvane_util::fit_poly(
             c.per_image[i], c.wavelengths, static_cast<int>(c.parameters.polynomial_degree));
-        profiles.push_back(
-            korvane_util::calib_spec_one2(row_of(c.reduced.raw_profiles, i), fit.coefficients, c.result.grid));
+        profiles.push_back(korvane_util::calib_spec_one2(row_of(c.reduced.raw_profiles, i), fit.coefficients,
+                                                         c.result.grid));
         if (i == 0) print_fit(fit);
         keep_fit(c, fit);
     }
@@ -253,9 +258,12 @@ void fit_lateral_polynomials(Calibration& c) {
 
 const char* predefined_label(int mode) {
     switch (mode) {
-        case 4: return "Predefined calibration function and lateral mode...";
-        case 5: return "Predefined calibration function and peak emission mode...";
-        default: return "Predefined calibration function and absorption mode...";
+        case 4:
+            return "Predefined calibration function and lateral mode...";
+        case 5:
+            return "Predefined calibration function and peak emission mode...";
+        default:
+            return "Predefined calibration function and absorption mode...";
     }
 }
 
@@ -277,8 +285,10 @@ void shift_per_image(Calibration& c) {
         const std::vector<double> raw = row_of(c.reduced.raw_profiles, i);
         const std::vector<double> lateral = row_of(c.reduced.lateral_profiles, i);
         std::vector<double> calibrated = korvane_util::calib_spec_one2(raw, coefficients, c.result.grid);
-        std::vector<double> calibrated_lateral = korvane_util::calib_spec_one2(lateral, coefficients, c.result.grid);
-        if (i == 0 && c.check()) write_check_profile(c.context, "_lateral2", calibrated_lateral, c.result.grid);
+        std::vector<double> calibrated_lateral =
+            korvane_util::calib_spec_one2(lateral, coefficients, c.result.grid);
+        if (i == 0 && c.check())
+            write_check_profile(c.context, "_lateral2", calibrated_lateral, c.result.grid);
         std::vector<double> positions;
         if (c.mode() == 4) {
             positions = korvane_util::get_line_pos_emission(lateral, whole(c.line_list), window);
@@ -291,7 +301,8 @@ void shift_per_image(Calibration& c) {
             stop(1, "ERROR: Different size between wavelength and line_pos parameters");
         const std::vector<double> computed = korvane_util::get_calib_wave(coefficients, positions);
         std::vector<double> differences;
-        for (std::size_t j = 0; j < positions.size(); ++j) differences.push_back(c.wavelengths[j] - computed[j]);
+        for (std::size_t j = 0; j < positions.size(); ++j)
+            differences.push_back(c.wavelengths[j] - computed[j]);
         const double shift = korvane_util::mean(differences);
         calibrated = korvane_util::shift_spec_one(calibrated, grid_header, shift, 0);
         calibrated_lateral = korvane_util::shift_spec_one(calibrated_lateral, grid_header, shift, 0);
@@ -320,8 +331,8 @@ void print_resolving_power(Calibration& c) {
     c.result.resolving_power = c.parameters.power_res.value_or(measured);
     print_line("FWHM = " + fixed(c.result.fwhm, 2) + " pixels");
     print_line("Dispersion = " + fixed(c.result.dispersion, 4) + " A/pixel");
-    print_line("Resolution power = " + fixed(*c.result.resolving_power, 0) + " @ " + fixed(c.result.wave_mean, 0) +
-               " A");
+    print_line("Resolution power = " + fixed(*c.result.resolving_power, 0) + " @ " +
+               fixed(c.result.wave_mean, 0) + " A");
 }
 
 void write_cropped_check(const Calibration& c, const std::string& name, std::span<const double> profile,
@@ -390,8 +401,8 @@ CalibratedTarget calibrate_target(const RunContext& context, const RunParameters
     const int mode = c.mode();
     const bool lamp = mode == 0 || mode == 2;
     if (lamp) {
-        c.lamp_profile = korvane_util::extract_spec_one(reduced.calibration_sum, c.posy0() - c.bin(),
-                                                        c.posy0() + c.bin());
+        c.lamp_profile =
+            korvane_util::extract_spec_one(reduced.calibration_sum, c.posy0() - c.bin(), c.posy0() + c.bin());
         if (c.check()) write_check_profile(context, "_profile2", c.lamp_profile);
     } else if (mode != 1 && c.check()) {
         write_check_profile(context, "_lateral1", row_of(reduced.lateral_profiles, 0));
@@ -409,7 +420,9 @@ CalibratedTarget calibrate_target(const RunContext& context, const RunParameters
             measure_lateral_lines(c);
     }
     switch (mode) {
-        case 0: fit_lamp_polynomial(c); break;
+        case 0:
+            fit_lamp_polynomial(c);
+            break;
         case 1:
         case 2:
             print_line(mode == 1 ? "Predefined calibration function..."
@@ -419,8 +432,12 @@ CalibratedTarget calibrate_target(const RunContext& context, const RunParameters
             print_predefined(c);
             if (c.check()) announce_check("_step13");
             break;
-        case 3: fit_lateral_polynomials(c); break;
-        default: shift_per_image(c); break;
+        case 3:
+            fit_lateral_polynomials(c);
+            break;
+        default:
+            shift_per_image(c);
+            break;
     }
     if (mode >= 3 && mode <= 5) print_resolving_power(c);
     if (lamp) calibrate_lamp_profile(c);

@@ -14,13 +14,15 @@ void write_check_image(const RunContext& context, const std::string& name, const
     save_image_file(context.working_path + name, image, header, context.extension);
 }
 
-void write_check_profile(const RunContext& context, const std::string& name, std::span<const double> profile) {
+void write_check_profile(const RunContext& context, const std::string& name,
+                         std::span<const double> profile) {
     save_profile_file(context.working_path + name + context.extension, profile,
                       korvane_util::minimal_profile_header(profile.size(), 0.0, 1.0));
 }
 
 korvane_util::FitsHeader grid_profile_header(std::span<const double> grid) {
-    const double step = grid.size() > 1 ? (grid.back() - grid.front()) / static_cast<double>(grid.size() - 1) : 1.0;
+    const double step =
+        grid.size() > 1 ? (grid.back() - grid.front()) / static_cast<double>(grid.size() - 1) : 1.0;
     return korvane_util::minimal_profile_header(grid.size(), grid.empty() ? 0.0 : grid.front(), step);
 }
 

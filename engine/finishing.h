@@ -11,6 +11,7 @@ struct RunContext;
 struct RunParameters;
 
 void finish_target(RunContext& context, const RunParameters& parameters, BatchState& state,
-                   const PreparedTarget& target, const ReducedTarget& reduced, const CalibratedTarget& calibrated);
+                   const PreparedTarget& target, const ReducedTarget& reduced,
+                   const CalibratedTarget& calibrated);
 
 }  // namespace korvane

@@ -18,7 +18,8 @@ namespace korvane {
 using korvane_util::print_line;
 using korvane_util::stop;
 
-std::vector<ConfigValue::Entry> load_observation_file(const RunContext& context, const RunParameters& parameters) {
+std::vector<ConfigValue::Entry> load_observation_file(const RunContext& context,
+                                                      const RunParameters& parameters) {
     const std::string name = context.working_path + parameters.batch_name + ".yaml";
     print_line("Observation file: " + name);
     korvane_util::clean_yaml(context.working_path, name);
@@ -42,7 +43,8 @@ std::vector<ConfigValue::Entry> load_observation_file(const RunContext& context,
 
 bool is_none(const std::string& name) {
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower == "none";
 }
 
@@ -51,11 +53,16 @@ namespace {
 // Names carry no type check: a name written as a number is taken as its text.
 std::string name_at(const ConfigValue& value) {
     switch (value.kind()) {
-        case ConfigValue::Kind::Text: return value.as_text();
-        case ConfigValue::Kind::Integer: return natural(value.as_integer());
-        case ConfigValue::Kind::Real: return natural(value.as_number());
-        case ConfigValue::Kind::Boolean: return value.as_boolean() ? "true" : "false";
-        default: return "";
+        case ConfigValue::Kind::Text:
+            return value.as_text();
+        case ConfigValue::Kind::Integer:
+            return natural(value.as_integer());
+        case ConfigValue::Kind::Real:
+            return natural(value.as_number());
+        case ConfigValue::Kind::Boolean:
+            return value.as_boolean() ? "true" : "false";
+        default:
+            return "";
     }
 }
 
@@ -113,11 +120,14 @@ std::optional<ObservationEntry> read_observation_entry(const std::string& key, c
         entry.lamp_count = count_at(items[4], key, "number of spectral calibration images");
     entry.flat_count = is_none(entry.flat_name) ? 0 : count_at(items[6], key, "number of flat-field images");
     entry.dark_count = is_none(entry.dark_name) ? -1 : count_at(items[8], key, "number of dark images");
-    entry.offset_count = is_none(entry.offset_name) ? -1 : count_at(items[10], key, "number of offset images");
+    entry.offset_count =
+        is_none(entry.offset_name) ? -1 : count_at(items[10], key, "number of offset images");
     if (entry.flat_count < 0)
-        stop(1, "BATCH FILE ERROR: number of flat-field images of " + key + " object is negative (0 or more).");
+        stop(1,
+             "BATCH FILE ERROR: number of flat-field images of " + key + " object is negative (0 or more).");
     if (items.size() == 13) {
-        if (!items[12].is_number()) stop(1, "BATCH FILE ERROR: flat shift of " + key + " object is not a number.");
+        if (!items[12].is_number())
+            stop(1, "BATCH FILE ERROR: flat shift of " + key + " object is not a number.");
         entry.flat_shift = items[12].as_number();
     }
     if (lamp_mode && entry.lamp_count < 1)

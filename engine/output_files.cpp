@@ -58,9 +58,8 @@ void save_image_file(const std::string& base, const korvane_util::Image& image,
 
 void save_profile_file(const std::string& file, std::span<const double> data,
                        const korvane_util::FitsHeader& header) {
-    write_atomically(file, [&](const std::string& temporary) {
-        korvane_util::save_spec_fits(temporary, data, header);
-    });
+    write_atomically(
+        file, [&](const std::string& temporary) { korvane_util::save_spec_fits(temporary, data, header); });
 }
 
 void save_text_file(const std::string& file, const std::string& text) {

@@ -57,7 +57,8 @@ void render_png(const std::string& file, Draw&& draw) {
     });
 }
 
-void axes(Range x, Range y, const std::string& title, const std::string& x_label, const std::string& y_label) {
+void axes(Range x, Range y, const std::string& title, const std::string& x_label,
+          const std::string& y_label) {
     plcol0(1);
     plenv(x.low, x.high, y.low, y.high, 0, 0);
     pllab(x_label.c_str(), y_label.c_str(), title.c_str());
@@ -75,8 +76,9 @@ void plot_profile_png(const std::string& file, std::span<const double> x, std::s
     });
 }
 
-void plot_lines_png(const std::string& file, std::span<const double> profile, std::span<const double> positions,
-                    std::span<const double> peaks, const std::vector<std::string>& labels, const std::string& title) {
+void plot_lines_png(const std::string& file, std::span<const double> profile,
+                    std::span<const double> positions, std::span<const double> peaks,
+                    const std::vector<std::string>& labels, const std::string& title) {
     std::vector<double> index(profile.size());
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<double>(i);
     render_png(file, [&] {
@@ -110,8 +112,9 @@ void save_grey_png(const std::string& file, const korvane_util::Image& image) {
             korvane_util::stop(1, "ERROR: Cannot write file " + file + ".");
         }
         png_init_io(png, out);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(image.columns()), static_cast<png_uint_32>(image.rows()), 8,
-                     PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image.columns()),
+                     static_cast<png_uint_32>(image.rows()), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         std::vector<png_byte> row(image.columns());
         for (std::size_t r = 0; r < image.rows(); ++r) {

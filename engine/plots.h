@@ -17,8 +17,9 @@ void plot_profile_png(const std::string& file, std::span<const double> x, std::s
 
 // The profile against the sample index, with dot markers with red edges at (position, peak),
 // each labelled (font size 8, rotated 90°, 10 points above the marker, centred).
-void plot_lines_png(const std::string& file, std::span<const double> profile, std::span<const double> positions,
-                    std::span<const double> peaks, const std::vector<std::string>& labels, const std::string& title);
+void plot_lines_png(const std::string& file, std::span<const double> profile,
+                    std::span<const double> positions, std::span<const double> peaks,
+                    const std::vector<std::string>& labels, const std::string& title);
 
 // The image as an 8-bit grey PNG, values rounded and clipped to 0..255, row 0 at the top.
 void save_grey_png(const std::string& file, const korvane_util::Image& image);

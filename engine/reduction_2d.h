@@ -16,13 +16,14 @@ struct RunParameters;
 // Runs the sequence on `target.stack`. The calibration-only modes -1, -2, -5, -6 and -7 leave it
 // after the geometric corrections and the calibration profiles: their result has no raw
 // profiles and no object sum, and `target.stack` holds the corrected images.
-ReducedTarget reduce_target(const RunContext& context, const RunParameters& parameters, const BatchState& state,
-                            PreparedTarget& target);
+ReducedTarget reduce_target(const RunContext& context, const RunParameters& parameters,
+                            const BatchState& state, PreparedTarget& target);
 
 // Object sum: the images moved vertically onto the first image's row (linear interpolation) and
 // summed; without recentring they are summed as they are.
 template <class T>
-korvane_util::Image object_sum(const korvane_util::Stack<T>& stack, std::span<const double> rows, bool recentre);
+korvane_util::Image object_sum(const korvane_util::Stack<T>& stack, std::span<const double> rows,
+                               bool recentre);
 
 // The zone check image _check_bin: a copy of the object sum with the sky-zone rows of the first
 // trace row r set to 16383 (when four zones are given) and then rows r - H/2 and r + H/2 to 65535.

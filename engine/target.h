@@ -14,26 +14,26 @@ namespace korvane {
 
 // One entry of the observation file, positions 0 to 12.
 struct ObservationEntry {
-    std::string key;                 // the entry's label in the observation file
-    std::string catalogue_name;      // 0
-    std::string image_base;          // 1: images image_base + 1 .. image_base + image_count
-    std::int64_t image_count = 0;    // 2
-    std::string lamp_base;           // 3
-    std::int64_t lamp_count = 0;     // 4
-    std::string flat_name;           // 5, "none" (any case) when unused
-    std::int64_t flat_count = 0;     // 6: 0 = single master file
-    std::string dark_name;           // 7
-    std::int64_t dark_count = 0;     // 8: 0 = master, negative = no dark
-    std::string offset_name;         // 9
-    std::int64_t offset_count = 0;   // 10: 0 = master, negative = no offset
-    std::string transmission_name;   // 11, "none" when unused
-    double flat_shift = 0.0;         // 12, pixels
+    std::string key;                // the entry's label in the observation file
+    std::string catalogue_name;     // 0
+    std::string image_base;         // 1: images image_base + 1 .. image_base + image_count
+    std::int64_t image_count = 0;   // 2
+    std::string lamp_base;          // 3
+    std::int64_t lamp_count = 0;    // 4
+    std::string flat_name;          // 5, "none" (any case) when unused
+    std::int64_t flat_count = 0;    // 6: 0 = single master file
+    std::string dark_name;          // 7
+    std::int64_t dark_count = 0;    // 8: 0 = master, negative = no dark
+    std::string offset_name;        // 9
+    std::int64_t offset_count = 0;  // 10: 0 = master, negative = no offset
+    std::string transmission_name;  // 11, "none" when unused
+    double flat_shift = 0.0;        // 12, pixels
 };
 
 // Values that survive from one target to the next within a batch.
 struct BatchState {
-    int bin_height = -1;                  // automatic bin_size is fixed by the first target
-    std::vector<double> sky_zones;        // [y1, y2, y3, y4]; one element = still automatic
+    int bin_height = -1;            // automatic bin_size is fixed by the first target
+    std::vector<double> sky_zones;  // [y1, y2, y3, y4]; one element = still automatic
     int ratio_counter = 0;
     std::string first_base_name, second_base_name;  // OutputBaseName of the first two targets
     std::int64_t first_count = 0, second_count = 0;
@@ -42,28 +42,28 @@ struct BatchState {
 // The target after preprocessing and the first trace measurements.
 struct PreparedTarget {
     ObservationEntry entry;
-    korvane_util::ImageStack stack;       // rows x columns x N, one header per image
-    double dark_coefficient = 0.0;        // of the first image; 0.0 without dark
+    korvane_util::ImageStack stack;  // rows x columns x N, one header per image
+    double dark_coefficient = 0.0;   // of the first image; 0.0 without dark
     std::int64_t hot_pixel_count = 0;
-    double total_exposure = 0.0;          // seconds
-    std::string exposure_text;            // "3 x 300.0 s"
-    int posy0 = 0;                        // trace row
+    double total_exposure = 0.0;  // seconds
+    std::string exposure_text;    // "3 x 300.0 s"
+    int posy0 = 0;                // trace row
     bool posy_computed = false;
-    double tilt_angle = 0.0;              // degrees
+    double tilt_angle = 0.0;  // degrees
     bool tilt_computed = false;
-    std::optional<double> elevation;      // degrees, when an atmospheric correction is asked for
+    std::optional<double> elevation;  // degrees, when an atmospheric correction is asked for
     bool offset_used = false, dark_used = false, flat_used = false;
 };
 
 // The target after the 2D reduction sequence.
 struct ReducedTarget {
-    korvane_util::Image raw_profiles;       // images x columns
-    korvane_util::Image object_sum;         // recentred sum, written as _2D
-    korvane_util::Image calibration_sum;    // sum modes only, else empty
-    korvane_util::Image lateral_profiles;   // modes 3 to 6: images x columns, else empty
-    std::vector<int> rows;                  // trace row per image
-    std::vector<double> line_positions;     // refined slant/calibration line positions (0-based)
-    double slant_angle = 0.0;               // degrees
+    korvane_util::Image raw_profiles;      // images x columns
+    korvane_util::Image object_sum;        // recentred sum, written as _2D
+    korvane_util::Image calibration_sum;   // sum modes only, else empty
+    korvane_util::Image lateral_profiles;  // modes 3 to 6: images x columns, else empty
+    std::vector<int> rows;                 // trace row per image
+    std::vector<double> line_positions;    // refined slant/calibration line positions (0-based)
+    double slant_angle = 0.0;              // degrees
     bool slant_computed = false;
 };
 

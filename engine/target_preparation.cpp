@@ -36,7 +36,8 @@ void check_input_files(const RunContext& context, const ObservationEntry& entry)
         korvane_util::file_exist(image_name(context, entry.image_base, n));
 }
 
-korvane_util::PreprocessingResult run_preprocessing(const RunContext& context, const RunParameters& parameters,
+korvane_util::PreprocessingResult run_preprocessing(const RunContext& context,
+                                                    const RunParameters& parameters,
                                                     const ObservationEntry& entry) {
     korvane_util::PreprocessingRequest request;
     request.path = context.working_path;
@@ -78,8 +79,8 @@ void sum_exposures(const RunContext& context, PreparedTarget& target) {
     const ObservationEntry& entry = target.entry;
     std::string first_text;
     for (std::size_t k = 0; k < target.stack.count(); ++k) {
-        const Exposure exposure = exposure_of(target.stack.header(k), image_name(context, entry.image_base,
-                                                                                 static_cast<std::int64_t>(k) + 1));
+        const Exposure exposure = exposure_of(
+            target.stack.header(k), image_name(context, entry.image_base, static_cast<std::int64_t>(k) + 1));
         if (k == 0) first_text = exposure.text;
         target.total_exposure += exposure.seconds;
     }
@@ -168,7 +169,8 @@ void check_trace_search(const RunContext& context, const RunParameters& paramete
                  size_note(context, target)});
 }
 
-void settle_automatic_zones(const RunParameters& parameters, BatchState& state, const PreparedTarget& target) {
+void settle_automatic_zones(const RunParameters& parameters, BatchState& state,
+                            const PreparedTarget& target) {
     if (state.bin_height == -1) {
         print_line("Automatic computed bin_size parameter...");
         const korvane_util::BinAuto bin = korvane_util::img_bin_auto(target.stack, 0, 10, 130);
@@ -190,15 +192,18 @@ double target_elevation(const RunParameters& parameters, const PreparedTarget& t
     const std::optional<std::string> date = header.get_text("DATE-OBS");
     if (!date) stop(1, "ERROR: Use corr_atmo parameter, but DATE_OBS key not find in images FITS header.");
     if (!parameters.longitude)
-        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory", "longitude not defined in configuration file."});
+        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory",
+                 "longitude not defined in configuration file."});
     if (!parameters.latitude)
-        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory", "latitude not defined in configuration file."});
+        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory",
+                 "latitude not defined in configuration file."});
     const std::optional<TargetCoordinates> coordinates =
         target_coordinates(parameters, header, target.entry.catalogue_name);
     if (!coordinates)
-        stop(1, {"ERROR: access to SIMBAD fail.",
-                 "(because use of corr_atmo parameter, but simbad parameter is not defined and CRVAL1 or CRVAL2 "
-                 "not find in images FITS header.)"});
+        stop(1,
+             {"ERROR: access to SIMBAD fail.",
+              "(because use of corr_atmo parameter, but simbad parameter is not defined and CRVAL1 or CRVAL2 "
+              "not find in images FITS header.)"});
     if (coordinates->from_simbad) {
         print_line("Alpha: " + fixed(coordinates->alpha, 1) + " deg.");
         print_line("Delta: " + fixed(coordinates->delta, 1) + " deg.");
@@ -231,12 +236,14 @@ void measure_tilt_and_row(const RunContext& context, const RunParameters& parame
             const double centre = static_cast<double>(*parameters.trace_search_centre);
             const int yy1 = static_cast<int>(centre - half - 1.0);
             const int yy2 = static_cast<int>(centre + half + 1.0);
-            measure = korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0, yy1, yy2);
+            measure =
+                korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0, yy1, yy2);
         } else if (!parameters.posy_exclude) {
             if (state.sky_zones.size() != 4)
                 stop(1, {"CONFIGURATION ERROR: the trace cannot be measured without the sky parameter.",
                          "(with wide_source 1 give sky, or both posy and tilt)"});
-            measure = korvane_util::compute_tilt_angle(target.stack, x1, x2, state.sky_zones[1], state.sky_zones[2]);
+            measure = korvane_util::compute_tilt_angle(target.stack, x1, x2, state.sky_zones[1],
+                                                       state.sky_zones[2]);
         } else {
             print_line("Use an exclusion zone for compute the trace Y position.");
             measure = korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0,
@@ -313,7 +320,8 @@ PreparedTarget prepare_target(const RunContext& context, const RunParameters& pa
     if (target.dark_coefficient != 0.0) print_line("Dark coefficient = " + fixed(target.dark_coefficient, 3));
     print_line("Total exposure time = " + fixed(target.total_exposure, 1) + " seconds");
     settle_automatic_zones(parameters, state, target);
-    if (parameters.corr_atmo || parameters.corr_atmo2) target.elevation = target_elevation(parameters, target);
+    if (parameters.corr_atmo || parameters.corr_atmo2)
+        target.elevation = target_elevation(parameters, target);
     check_trace_search(context, parameters, state, target);
     measure_tilt_and_row(context, parameters, state, target);
     if (parameters.check_mode == 1) announce_check("_step2");

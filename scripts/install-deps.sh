@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   libcfitsio-dev
   libyaml-cpp-dev
   libeigen3-dev
