@@ -22,9 +22,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The toolkit and engine tests built with AddressSanitizer and UBSan, in a tree of their own. Any
-# report fails its test; UBSan's reports carry their call stack.
+# report fails its test; UBSan's reports carry their call stack. The editor is left out: its Qt
+# tests run in the plain build.
 test-sanitized: deps
-	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DKORVANE_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_EDITOR=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
@@ -41,7 +42,7 @@ bench: deps
 fuzz:
 	./scripts/install-deps.sh --fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_FUZZERS=ON
+	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_FUZZERS=ON -DKORVANE_BUILD_EDITOR=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target korvane_fuzzers
 	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

@@ -1,0 +1,41 @@
+// Base of the floating parameter boxes: a tool window holding one Designer form, shown under its
+// hover buttons. Unpinned, it is a preview that hides 500 ms after the mouse has left it; pinned,
+// it stays open, with a border, until it is unpinned or closed.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class BoxBase : public QWidget {
+    Q_OBJECT
+public:
+    // Loads form_path (a Designer form) into a tool window owned by owner. Throws
+    // std::runtime_error "UI load error" when the file cannot be opened and "UI load failed
+    // (loader returned None)" when it holds no widget.
+    BoxBase(const QString& form_path, QWidget* owner);
+
+    void setPinned(bool state);
+    bool isPinned() const { return pinned_; }
+
+    // The content loaded from the form.
+    QWidget* ui = nullptr;
+
+signals:
+    // The leave timer has hidden the box.
+    void leaveSignal();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // The window's close button: prints "close", unpins and accepts. Boxes that keep values
+    // store them here instead.
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void on_leave_timeout();
+
+    bool pinned_ = false;
+    QTimer leave_timer_;
+};

@@ -1,0 +1,34 @@
+// A tool button that shows a linked parameter box under itself while the mouse rests on it; a
+// click pins the box open, a second click unpins and hides it.
+#pragma once
+
+#include <QPointer>
+#include <QToolButton>
+
+class BoxBase;
+
+class HoverButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit HoverButton(QWidget* parent = nullptr);
+
+    void setLinkedWidget(BoxBase* box);
+    // Places the linked box under the button, kept inside the screen's width, and shows it.
+    void showLinkedWidget();
+    // Hides the linked box.
+    void reset();
+
+signals:
+    void hovered();
+    void unhovered();
+    void clicked_with_flag(bool flag);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void on_clicked();
+
+    QPointer<BoxBase> linked_;
+};

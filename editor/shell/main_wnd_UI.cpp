@@ -1,0 +1,181 @@
+#include "editor/shell/main_wnd_UI.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "editor/shell/my_loader.h"
+#include "editor/shell/paths.h"
+#include "editor/shell/print_text.h"
+
+namespace {
+// Pages of tab_main that only the advanced interface shows.
+constexpr int configuration_page = 1;
+constexpr int observation_page = 4;
+}  // namespace
+
+main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
+    version = "4.0";
+    load_form();
+
+    ui->setWindowIcon(QIcon(resource_path("Korvane_icon.png")));
+    widget<QPushButton>("lang_button")->setText(langue == "En" ? "En" : "Fr");
+
+    configuration_file_dir = data_path("_configuration");
+    filename_separator_list = {"", "_", " "};
+    connect_shell_actions();
+
+    setup_guided_panels();
+    auto* calib_group = new QButtonGroup(this);
+    calib_group->setExclusive(true);
+    calib_group->addButton(widget<QRadioButton>("calib_hr_radio"));
+    calib_group->addButton(widget<QRadioButton>("calib_lr_radio"));
+    connect(calib_group, &QButtonGroup::buttonToggled, this, &main_wnd_UI::on_calib_mode_toggled);
+
+    setup_conf_editor();
+    setup_obs_editor();
+    setup_image_tab();
+    setup_spectrum_tab();
+    setup_response_tab();
+    setup_help();
+
+    widget<QTabWidget>("tab_main")->setCurrentIndex(0);
+    widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
+    widget<QLabel>("version_label")->setText("Version : " + version);
+    show_help_start_page();
+
+    connect(widget<QPushButton>("console_clear_btn"), &QPushButton::clicked, this,
+            &main_wnd_UI::console_clear);
+    connect(widget<QPushButton>("console_save_btn"), &QPushButton::clicked, this, &main_wnd_UI::console_save);
+
+    intf_justLRcalib_flag = false;
+    if (interface_std) {
+        interface_standard();
+    } else {
+        interface_advanced();
+    }
+}
+
+main_wnd_UI::~main_wnd_UI() { delete ui; }
+
+void main_wnd_UI::load_form() {
+    const QString path = resource_path("editor_6.ui");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormLoadError(("Cannot open " + path + ": " + file.errorString()).toStdString());
+    }
+    MyLoader loader;
+    ui = qobject_cast<QMainWindow*>(loader.load(&file));
+    if (ui == nullptr) {
+        throw FormLoadError(("Cannot open " + path + ": " + loader.errorString()).toStdString());
+    }
+}
+
+void main_wnd_UI::connect_shell_actions() {
+    auto* interface_group = new QActionGroup(this);
+    interface_group->setExclusive(true);
+    auto* standard = widget<QAction>("actionStandard");
+    auto* advanced = widget<QAction>("actionAdvanced");
+    interface_group->addAction(standard);
+    interface_group->addAction(advanced);
+    connect(standard, &QAction::triggered, this, &main_wnd_UI::interface_standard);
+    connect(advanced, &QAction::triggered, this, &main_wnd_UI::interface_advanced);
+    connect(widget<QPushButton>("lang_button"), &QPushButton::clicked, this,
+            &main_wnd_UI::lang_switch_clicked);
+    connect(widget<QPushButton>("Exit"), &QPushButton::clicked, this, &main_wnd_UI::exit_clicked);
+}
+
+void main_wnd_UI::show() {
+    ui->show();
+    widget<QDockWidget>("dock_console")->show();
+}
+
+void main_wnd_UI::exit_clicked() {
+    print_text("exit");
+    for (QDockWidget* dock : ui->findChildren<QDockWidget*>()) {
+        if (dock->isFloating()) dock->close();
+    }
+    widget<QDockWidget>("dock_console")->hide();
+    QApplication::quit();
+}
+
+void main_wnd_UI::lang_switch_clicked() {
+    auto* button = widget<QPushButton>("lang_button");
+    if (button->text() == "Fr") {
+        button->setText("En");
+        langue = "En";
+        QMessageBox::warning(ui, "Message", "Restart application to change language");
+    } else {
+        button->setText("Fr");
+        langue = "Fr";
+        QMessageBox::warning(ui, "Message", "Redémarrer l'application pour changer la langue");
+    }
+}
+
+void main_wnd_UI::add_text(const QString& text) {
+    auto* log_edit = widget<QTextEdit>("log_edit");
+    QTextCursor cursor(log_edit->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!log_edit->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(text);
+    log_edit->setTextCursor(cursor);
+    log_edit->ensureCursorVisible();
+}
+
+void main_wnd_UI::console_clear() { widget<QTextEdit>("log_edit")->clear(); }
+
+namespace {
+bool write_console_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+}  // namespace
+
+void main_wnd_UI::console_save() {
+    const QByteArray content = widget<QTextEdit>("log_edit")->toPlainText().toUtf8();
+    const QString path =
+        QDir(obs_file_dir.isEmpty() ? QDir::currentPath() : obs_file_dir).filePath("console.txt");
+    if (write_console_file(path, content)) {
+        print_text(tr("fichier ") + path + tr(" enregistré"));
+        return;
+    }
+    write_console_file(QDir::current().filePath("console.txt"), content);
+    print_text(tr("fichier console.txt enregistré dans le repertoire de korvane"));
+}
+
+void main_wnd_UI::interface_standard() {
+    interface_std = true;
+    auto* tabs = widget<QTabWidget>("tab_main");
+    tabs->setTabVisible(0, true);
+    tabs->setTabVisible(configuration_page, false);
+    tabs->setTabVisible(observation_page, false);
+    tabs->setCurrentIndex(0);
+    widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
+    widget<QAction>("actionStandard")->setChecked(true);
+    on_calib_mode_toggled(widget<QRadioButton>(HR_mode ? "calib_hr_radio" : "calib_lr_radio"), true);
+}
+
+void main_wnd_UI::interface_advanced() {
+    interface_std = false;
+    auto* tabs = widget<QTabWidget>("tab_main");
+    tabs->setTabVisible(0, false);
+    tabs->setTabVisible(configuration_page, true);
+    tabs->setTabVisible(observation_page, true);
+    QTimer::singleShot(0, tabs, [tabs] { tabs->setCurrentIndex(configuration_page); });
+    widget<QStackedWidget>("panelWidget")->setCurrentIndex(1);
+    widget<QAction>("actionAdvanced")->setChecked(true);
+}

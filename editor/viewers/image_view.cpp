@@ -1,0 +1,3 @@
+#include "editor/viewers/image_view.h"
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
