@@ -21,6 +21,7 @@
 #include "editor/shell/my_loader.h"
 #include "editor/shell/paths.h"
 #include "editor/shell/print_text.h"
+#include "editor/shell/stdout_redirector.h"
 
 namespace {
 // Pages of tab_main that only the advanced interface shows.
@@ -32,7 +33,12 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     version = "4.0";
     load_form();
 
+    redirector = new StdoutRedirector(this);
+    redirector->install();
+    connect(redirector, &StdoutRedirector::new_text, this, &main_wnd_UI::add_text);
+
     ui->setWindowIcon(QIcon(resource_path("Korvane_icon.png")));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &main_wnd_UI::closeEvent);
     widget<QPushButton>("lang_button")->setText(langue == "En" ? "En" : "Fr");
 
     configuration_file_dir = data_path("_configuration");
@@ -70,7 +76,10 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     }
 }
 
-main_wnd_UI::~main_wnd_UI() { delete ui; }
+main_wnd_UI::~main_wnd_UI() {
+    remove_console_capture();
+    delete ui;
+}
 
 void main_wnd_UI::load_form() {
     const QString path = resource_path("editor_6.ui");
@@ -104,7 +113,15 @@ void main_wnd_UI::show() {
     widget<QDockWidget>("dock_console")->show();
 }
 
+void main_wnd_UI::remove_console_capture() { redirector->remove(); }
+
+void main_wnd_UI::closeEvent() {
+    remove_console_capture();
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
 void main_wnd_UI::exit_clicked() {
+    remove_console_capture();
     print_text("exit");
     for (QDockWidget* dock : ui->findChildren<QDockWidget*>()) {
         if (dock->isFloating()) dock->close();

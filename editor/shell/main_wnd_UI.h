@@ -17,6 +17,7 @@
 #include "editor/shell/form_widget.h"
 
 class QAbstractButton;
+class StdoutRedirector;
 
 class main_wnd_UI : public QObject {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
 
     // ---- Shell ----
     void show();
+    // The application's quit: capture removed, busy cursor restored, ini file and settings saved
+    // (errors ignored, so that the program always ends).
+    void closeEvent();
     void exit_clicked();
     void lang_switch_clicked();
     void add_text(const QString& text);
@@ -54,6 +58,7 @@ public:
     QStringList racine_list;
     bool obs_fields_bool = true;
     QStringList filename_separator_list;
+    StdoutRedirector* redirector = nullptr;
 
     // ---- Guided set-up panels (panels/) ----
     // Wires the four panels, creates the parameter boxes hidden and links them to their hover
@@ -88,6 +93,7 @@ public:
 
 private:
     void load_form();
+    void remove_console_capture();
     void connect_shell_actions();
 };
 
