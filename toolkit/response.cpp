@@ -339,7 +339,8 @@ DispersionSolution compute_auto_calib(const std::string& path, const std::string
                                       double compute_low, double compute_high, double norm_low,
                                       double norm_high, double crop_low, double crop_high, int poly_deg,
                                       const std::vector<WavelengthZone>& exclude_zones, double smooth_sigma,
-                                      double smooth_resp, const std::string& extension) {
+                                      double smooth_resp, const std::string& extension,
+                                      const DispersionReview& review) {
     const Inputs in = load_inputs(path, calibration_directory, observed, reference, extension, smooth_sigma);
     if (in.observed.size() < CONTINUUM_WIN)
         stop(1, "ERROR: Profile " + path + observed + extension + " has " +
@@ -355,14 +356,16 @@ DispersionSolution compute_auto_calib(const std::string& path, const std::string
     std::vector<double> columns, wavelengths;
     for (const WindowMatch& m : matches) columns.push_back(m.column), wavelengths.push_back(m.wavelength);
     const ClippedFit fit = polyfit_sigma_clip(columns, wavelengths, poly_deg);
+    DispersionSolution solution{fit.coefficients, fit.rms};
+    if (review) solution = review(in.observed, in.reference, in.reference_wavelengths, solution);
     std::vector<double> pixels(in.observed.size());
     for (std::size_t x = 0; x < pixels.size(); ++x) pixels[x] = static_cast<double>(x);
-    const std::vector<double> dispersion = polyval(fit.coefficients, pixels);
+    const std::vector<double> dispersion = polyval(solution.coefficients, pixels);
     const double scale = scale_to_reference(in.observed, dispersion, in.reference, in.reference_wavelengths,
                                             compute_low, compute_high);
     write_response(path, response, extension, in, dispersion, scale, norm_low, norm_high, crop_low, crop_high,
                    exclude_zones, smooth_resp);
-    return {fit.coefficients, fit.rms};
+    return solution;
 }
 
 void compute_response2(const std::string& path, const std::string& calibration_directory,
@@ -371,8 +374,7 @@ void compute_response2(const std::string& path, const std::string& calibration_d
                        double crop_low, double crop_high, int /*poly_deg*/,
                        const std::vector<WavelengthZone>& exclude_zones, double smooth_sigma,
                        double smooth_resp, const std::string& extension) {
-    const Inputs in =
-        load_inputs(path, calibration_directory, observed, reference, extension, std::max(smooth_sigma, 0.0));
+    const Inputs in = load_inputs(path, calibration_directory, observed, reference, extension, smooth_sigma);
     std::vector<double> pixels(in.observed.size());
     for (std::size_t x = 0; x < pixels.size(); ++x) pixels[x] = static_cast<double>(x);
     const std::vector<double> dispersion = polyval(coefficient_poly, pixels);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,14 @@ struct DispersionSolution {
     double rms = 0.0;                  // of the final fit, angstroms
 };
 
+// A second look at the dispersion compute_auto_calib found, before its response is computed:
+// given the raw profile and the reference as the search used them (smoothed as smooth_sigma
+// asks), the reference's wavelengths and the solution of the correlation windows, it returns the
+// solution the response is computed with, and returned.
+using DispersionReview = std::function<DispersionSolution(
+    std::span<const double> observed, std::span<const double> reference,
+    std::span<const double> reference_wavelengths, const DispersionSolution& found)>;
+
 // Dispersion polynomial and response from the raw profile path+observed+extension and the
 // reference calibration_directory+reference+extension, starting from lambda0(x) = a_init +
 // b_init x. Writes the response (path+response+extension) and "_op1", "_op2", "_op3" on the
@@ -39,17 +48,21 @@ struct DispersionSolution {
 // |sigma| samples (printed), > 0 the raw profile, 0 nothing. smooth_resp: Savitzky-Golay
 // window 10 x smooth_resp samples (odd), 0 none. Stops (status 1) with a message when the raw
 // profile is shorter than the continuum window, when fewer valid windows than degree + 1 are
-// found (as when the rough law misses the reference), or when a band holds no sample.
+// found (as when the rough law misses the reference), or when a band holds no sample. `review`,
+// when given, may replace the solution before the response is computed.
 DispersionSolution compute_auto_calib(const std::string& path, const std::string& calibration_directory,
                                       const std::string& observed, const std::string& reference,
                                       const std::string& response, double a_init, double b_init,
                                       double compute_low, double compute_high, double norm_low,
                                       double norm_high, double crop_low, double crop_high, int poly_deg,
                                       const std::vector<WavelengthZone>& exclude_zones, double smooth_sigma,
-                                      double smooth_resp, const std::string& extension);
+                                      double smooth_resp, const std::string& extension,
+                                      const DispersionReview& review = {});
 
 // The same response for a dispersion polynomial already known; the scale is taken over the
-// crop band. poly_deg is not used; smooth_sigma <= 0 smooths nothing.
+// crop band. poly_deg is not used; smooth_sigma as compute_auto_calib reads it (the engine
+// passes 0, or a negative sigma to bring the reference to the resolution a refined solution
+// measured).
 void compute_response2(const std::string& path, const std::string& calibration_directory,
                        const std::string& observed, const std::string& reference, const std::string& response,
                        std::span<const double> coefficient_poly, double norm_low, double norm_high,
