@@ -1,7 +1,6 @@
 #include "engine/batch.h"
 
-#include "engine/calibration.h"
-#include "engine/calibration_modes.h"
+#include "engine/calibration_only_runs.h"
 #include "engine/finishing.h"
 #include "engine/observation_file.h"
 #include "engine/output_files.h"
@@ -11,6 +10,7 @@
 #include "engine/run_lock.h"
 #include "engine/target_preparation.h"
 #include "engine/version.h"
+#include "engine/wavelength_calibration.h"
 #include "toolkit/console.h"
 
 namespace korvane {

@@ -3,7 +3,7 @@
 #include "engine/output_files.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace korvane {
 

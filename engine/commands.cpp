@@ -11,7 +11,9 @@
 
 #include "engine/formats.h"
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
+#include "toolkit/image_commands.h"
+#include "toolkit/melchiors.h"
+#include "toolkit/profile_commands.h"
 #include "toolkit/telluric.h"
 #include "toolkit/trace_geometry.h"
 
@@ -436,6 +438,8 @@ const std::vector<Command>& commands() {
          "{0} -> {7}",
          Chainable,
          run_fit3},
+        // Crossed on purpose: the command _pro_telluric2 is the manual removal (pro_telluric) and
+        // _pro_telluric the automatic one (pro_telluric2).
         {"_pro_telluric2",
          "_pro_telluric2",
          "_pro_telluric3",

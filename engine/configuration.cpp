@@ -9,12 +9,13 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <set>
 #include <utility>
 
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/file_checks.h"
 
 namespace korvane {
 

@@ -4,14 +4,14 @@
 #include <system_error>
 
 #include "engine/batch.h"
-#include "engine/calibration_mode.h"
 #include "engine/commands.h"
 #include "engine/configuration.h"
+#include "engine/mode_resolution.h"
 #include "engine/parameters.h"
 #include "engine/run_context.h"
 #include "engine/version.h"
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/file_checks.h"
 
 namespace korvane {
 

@@ -15,9 +15,9 @@
 #include "engine/profile_corrections.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/numeric/savgol.h"
+#include "toolkit/profile_commands.h"
 #include "toolkit/profile_operations.h"
 
 namespace korvane {

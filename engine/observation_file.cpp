@@ -11,7 +11,7 @@
 #include "engine/parameters.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/file_checks.h"
 
 namespace korvane {
 

@@ -10,12 +10,12 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/calibration_modes.h"
+#include "engine/calibration_only_runs.h"
 #include "engine/config_value.h"
 #include "engine/file_names.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/file_checks.h"
 
 namespace korvane {
 

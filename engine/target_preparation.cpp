@@ -11,7 +11,7 @@
 #include "engine/run_context.h"
 #include "toolkit/atmosphere.h"
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/observation_time.h"
 #include "toolkit/preprocessing.h"
 #include "toolkit/simbad.h"

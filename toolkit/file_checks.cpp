@@ -4,6 +4,8 @@
 // first: a failure at any point leaves the original as it was. A rename is only atomic within
 // one file system, so when the given directory is elsewhere (or missing) the temporary goes into
 // the file's own directory instead.
+#include "toolkit/file_checks.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <system_error>
 
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
 
 namespace korvane_util {
 

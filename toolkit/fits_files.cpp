@@ -5,6 +5,7 @@
 // and renamed over the target once cfitsio has closed it, so a failed write leaves any earlier
 // file whole. Header cards are converted to and from records here; the ordered card list itself
 // is FitsHeader.
+
 #include "toolkit/fits_files.h"
 
 #include <fitsio.h>
@@ -21,6 +22,7 @@
 #include <memory>
 
 #include "toolkit/console.h"
+#include "toolkit/file_checks.h"
 
 namespace korvane_util {
 

@@ -1,9 +1,10 @@
 // The three readings of a profile's linear wavelength axis and the minimal profile header.
+#include "toolkit/fits_wavelength.h"
+
 #include <cstdint>
 #include <optional>
 
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
 
 namespace korvane_util {
 

@@ -1,7 +1,8 @@
+#include "toolkit/image_commands.h"
+
 #include <algorithm>
 
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/geometry_corrections.h"
 #include "toolkit/image.h"

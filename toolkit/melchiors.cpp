@@ -1,6 +1,8 @@
 // Conversion of a MELCHIORS library spectrum (a primary header and a binary table of wavelength
 // and fluxes) into a profile on a 0.05 A grid. The table is read with cfitsio directly: the
 // profile files of the program have no table.
+#include "toolkit/melchiors.h"
+
 #include <fitsio.h>
 
 #include <cmath>
@@ -9,8 +11,9 @@
 #include <vector>
 
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/number_text.h"
 #include "toolkit/numeric/interpolation.h"
 

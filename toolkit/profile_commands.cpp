@@ -1,11 +1,14 @@
+#include "toolkit/profile_commands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "toolkit/console.h"
 #include "toolkit/dispersion.h"
-#include "toolkit/file_commands.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/number_text.h"
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/fitting.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "toolkit/console.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
 #include "toolkit/numeric/statistics.h"

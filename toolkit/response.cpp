@@ -9,6 +9,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/number_text.h"
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/fitting.h"

@@ -12,12 +12,13 @@
 #include <utility>
 
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/number_text.h"
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
+#include "toolkit/profile_commands.h"
 
 namespace korvane_util {
 

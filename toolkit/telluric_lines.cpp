@@ -4,6 +4,8 @@
 // the window's two first and two last samples) is removed: a first fit on a window of about
 // 2.5 A gives the width, a second fit on a window of 1.5 FWHM each side gives the centre. The
 // fits are Levenberg-Marquardt with the analytic Jacobian (cminpack's lmder).
+#include "toolkit/telluric_lines.h"
+
 #include <cminpack.h>
 
 #include <cmath>

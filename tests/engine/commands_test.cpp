@@ -18,8 +18,11 @@
 #include "tests/support/capture.h"
 #include "tests/support/melchiors_file.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
+#include "toolkit/image_commands.h"
+#include "toolkit/melchiors.h"
+#include "toolkit/profile_commands.h"
 #include "toolkit/profile_operations.h"
 #include "toolkit/telluric.h"
 

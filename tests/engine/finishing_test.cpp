@@ -19,6 +19,7 @@
 #include "tests/support/simulated_night.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace korvane {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tests/support/python_oracle.h"
 #include "toolkit/dispersion.h"
-#include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "tests/support/python_oracle.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace korvane_util {
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/entry.h"
 #include "tests/support/python_oracle.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/numeric/fitting.h"
 
 namespace korvane_test {

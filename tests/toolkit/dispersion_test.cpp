@@ -9,6 +9,7 @@
 #include "tests/support/stop_capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+
 #include "toolkit/fits_files.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 #include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace korvane_util {
 namespace {

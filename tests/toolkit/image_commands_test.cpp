@@ -1,10 +1,11 @@
+#include "toolkit/image_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // MELCHIORS conversion on small library-like files (tests/support/melchiors_file.h): a primary
 // header and a binary table of wavelengths and the two fluxes.
+#include "toolkit/melchiors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,7 @@
 #include "tests/support/melchiors_file.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "toolkit/profile_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,8 @@
 #include "tests/support/python_oracle.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
-#include "toolkit/file_commands.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/profile_operations.h"
 
 namespace {

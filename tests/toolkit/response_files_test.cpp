@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/response.h"
 

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/telluric.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace {
 

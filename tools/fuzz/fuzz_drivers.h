@@ -11,6 +11,7 @@
 #include "engine/parameters.h"
 #include "engine/run_context.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace korvane_fuzz {
 

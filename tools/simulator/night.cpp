@@ -8,6 +8,7 @@
 
 #include "toolkit/atmosphere.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/numeric/interpolation.h"
 #include "toolkit/numeric/statistics.h"
 #include "tools/simulator/column_flux.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "tools/simulator/random.h"
 
 namespace korvane_sim {

@@ -4,6 +4,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "tools/telluric_model/telluric_model.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "engine/calibration.h"
+#include "engine/wavelength_calibration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,6 @@
 #include "toolkit/console.h"
 #include "toolkit/dispersion.h"
 #include "toolkit/extraction.h"
-#include "toolkit/fits_files.h"
 #include "toolkit/line_identification.h"
 #include "toolkit/line_positions.h"
 #include "toolkit/numeric/fitting.h"

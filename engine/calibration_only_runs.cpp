@@ -1,4 +1,4 @@
-#include "engine/calibration_modes.h"
+#include "engine/calibration_only_runs.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,9 @@
 #include "toolkit/console.h"
 #include "toolkit/dispersion.h"
 #include "toolkit/extraction.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 #include "toolkit/line_identification.h"
 #include "toolkit/line_positions.h"
 #include "toolkit/profile_operations.h"

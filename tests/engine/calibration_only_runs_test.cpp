@@ -1,6 +1,6 @@
 // Calibration-only modes: mode -4 on configured points, and modes -5, -2, -1, -7 and -6 on the
 // simulator's nights, whose dispersion polynomial and response are compared with the truth.
-#include "engine/calibration_modes.h"
+#include "engine/calibration_only_runs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/calibration_mode.h"
+#include "engine/mode_resolution.h"
 
 #include <gtest/gtest.h>
 
