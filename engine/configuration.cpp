@@ -64,11 +64,57 @@ std::optional<ConfigValue> core_real(std::string_view text) {
     return std::nullopt;
 }
 
+// YAML 1.1 integers: binary, octal (a leading 0), decimal and hexadecimal, with "_" as a digit
+// separator.
+std::optional<ConfigValue> yaml11_integer(std::string_view text) {
+    static const std::regex binary("[-+]?0b[01_]+"), octal("[-+]?0[0-7_]+"), decimal("[-+]?(0|[1-9][0-9_]*)"),
+        hexadecimal("[-+]?0x[0-9a-fA-F_]+");
+    std::string digits;
+    for (char c : text)
+        if (c != '_') digits += c;
+    const std::string s(text);
+    const bool negative = digits[0] == '-';
+    std::size_t skip = (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
+    int base = 10;
+    if (std::regex_match(s, binary)) {
+        base = 2;
+        skip += 2;
+    } else if (std::regex_match(s, hexadecimal)) {
+        base = 16;
+        skip += 2;
+    } else if (std::regex_match(s, octal)) {
+        base = 8;
+        skip += 1;
+    } else if (!std::regex_match(s, decimal)) {
+        return std::nullopt;
+    }
+    std::uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(digits.data() + skip, digits.data() + digits.size(), magnitude, base);
+    if (error != std::errc() ||
+        magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return ConfigValue::real(negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude));
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return ConfigValue::integer(negative ? -value : value);
+}
+
+std::optional<ConfigValue> yaml11_real(std::string_view text) {
+    static const std::regex number(R"([-+]?([0-9][0-9_]*)?\.[0-9_]*([eE][-+][0-9]+)?)");
+    static const std::regex special(R"([-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
+    const std::string s(text);
+    if (std::regex_match(s, special)) return core_real(text);
+    if (!std::regex_match(s, number) || s.find_first_of("0123456789") == std::string::npos)
+        return std::nullopt;
+    std::string digits;
+    for (char c : s)
+        if (c != '_') digits += c;
+    return ConfigValue::real(std::strtod(digits.c_str(), nullptr));
+}
+
 bool is_quoted(const YAML::Node& node) { return node.Tag() == "!" || node.Tag() == "tag:yaml.org,2002:str"; }
 
-ConfigValue scalar(const YAML::Node& node) {
+ConfigValue scalar(const YAML::Node& node, ScalarRules rules) {
     if (node.IsNull()) return ConfigValue();
-    return is_quoted(node) ? ConfigValue::text(node.Scalar()) : plain_scalar(node.Scalar());
+    return is_quoted(node) ? ConfigValue::text(node.Scalar()) : plain_scalar(node.Scalar(), rules);
 }
 
 // Aliases make a parsed document a graph rather than a tree: an alias inside its own anchor loops
@@ -83,6 +129,7 @@ constexpr const char* kTooMany = "more than 100000 values";
 struct Bounds {
     int depth = 0;
     std::size_t values = 0;
+    ScalarRules rules = ScalarRules::core;
 };
 
 ConfigValue convert(const YAML::Node& node, Bounds& bounds);
@@ -109,7 +156,7 @@ ConfigValue convert(const YAML::Node& node, Bounds& bounds) {
                 const YAML::Node key = it->first;
                 if (!key.IsScalar() && !key.IsNull())
                     throw YamlError(position(key.Mark()) + "a key must be a single value");
-                if (!seen.insert({scalar(key).kind(), key.Scalar()}).second)
+                if (!seen.insert({scalar(key, bounds.rules).kind(), key.Scalar()}).second)
                     throw YamlError(position(key.Mark()) + "duplicate key " + key.Scalar());
                 entries.emplace_back(key.Scalar(), convert_below(it->second, bounds));
             }
@@ -117,15 +164,16 @@ ConfigValue convert(const YAML::Node& node, Bounds& bounds) {
         }
         case YAML::NodeType::Scalar:
         case YAML::NodeType::Null:
-            return scalar(node);
+            return scalar(node, bounds.rules);
         case YAML::NodeType::Undefined:
             break;
     }
     return ConfigValue();
 }
 
-ConfigValue convert(const YAML::Node& node) {
+ConfigValue convert(const YAML::Node& node, ScalarRules rules = ScalarRules::core) {
     Bounds bounds;
+    bounds.rules = rules;
     return convert(node, bounds);
 }
 
@@ -160,7 +208,7 @@ ConfigValue lower_case_keys(const ConfigValue& map) {
 void check_top_level_keys(const YAML::Node& document) {
     for (auto it = document.begin(); it != document.end(); ++it) {
         const YAML::Node key = it->first;
-        if (scalar(key).is_text()) continue;
+        if (scalar(key, ScalarRules::core).is_text()) continue;
         std::string line = kKeyNotText;
         line.replace(line.find("{key}"), 5, key.IsNull() ? "null" : key.Scalar());
         line.replace(line.find("{line}"), 6, std::to_string(key.Mark().line + 1));
@@ -179,17 +227,26 @@ std::string read_text(const std::string& file) {
 
 }  // namespace
 
-ConfigValue plain_scalar(std::string_view text) {
+ConfigValue plain_scalar(std::string_view text, ScalarRules rules) {
     if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL")
         return ConfigValue();
+    static const std::set<std::string_view> yes11{"yes", "Yes", "YES", "on", "On", "ON"},
+        no11{"no", "No", "NO", "off", "Off", "OFF"};
     if (text == "true" || text == "True" || text == "TRUE") return ConfigValue::boolean(true);
     if (text == "false" || text == "False" || text == "FALSE") return ConfigValue::boolean(false);
+    if (rules == ScalarRules::yaml11) {
+        if (yes11.contains(text)) return ConfigValue::boolean(true);
+        if (no11.contains(text)) return ConfigValue::boolean(false);
+        if (auto integer = yaml11_integer(text)) return *integer;
+        if (auto real = yaml11_real(text)) return *real;
+        return ConfigValue::text(std::string(text));
+    }
     if (auto integer = core_integer(text)) return *integer;
     if (auto real = core_real(text)) return *real;
     return ConfigValue::text(std::string(text));
 }
 
-ConfigValue parse_yaml(const std::string& text) { return convert(load_node(text)); }
+ConfigValue parse_yaml(const std::string& text, ScalarRules rules) { return convert(load_node(text), rules); }
 
 void load_configuration(RunContext& context) {
     korvane_util::file_exist(context.configuration_file);

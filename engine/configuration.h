@@ -23,11 +23,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses the first document of `text`; map keys are kept as written. Throws YamlError.
-ConfigValue parse_yaml(const std::string& text);
+// How plain scalars are typed. The engine reads its documents by the YAML 1.2 core schema; the
+// editor reads the same files by the YAML 1.1 rules, under which yes, no, on and off are booleans,
+// 010 is octal 8, a real needs a decimal point and an exponent needs its sign (1e5 is a text).
+enum class ScalarRules { core, yaml11 };
 
-// The typed value of one plain scalar under the core schema.
-ConfigValue plain_scalar(std::string_view text);
+// Parses the first document of `text`; map keys are kept as written. Throws YamlError.
+ConfigValue parse_yaml(const std::string& text, ScalarRules rules = ScalarRules::core);
+
+// The typed value of one plain scalar.
+ConfigValue plain_scalar(std::string_view text, ScalarRules rules = ScalarRules::core);
 
 // Opening steps 4 to 7 of a run: checks that context.configuration_file exists, reads it into
 // context.configuration_text (the untouched copy), parses it and stores the top-level map with

@@ -49,6 +49,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ScalarCase{"!!str 3", Kind::Text, 0, "3"}, ScalarCase{"'null'", Kind::Text, 0, "null"},
                       ScalarCase{"vega star", Kind::Text, 0, "vega star"}));
 
+// The editor reads the same files by the YAML 1.1 rules.
+class Yaml11Rules : public ::testing::TestWithParam<ScalarCase> {};
+
+TEST_P(Yaml11Rules, TypesScalarsAsTheEditorReadsThem) {
+    const ScalarCase& c = GetParam();
+    const ConfigValue document = parse_yaml(std::string("v: ") + c.yaml, ScalarRules::yaml11);
+    const ConfigValue* v = document.find("v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->kind(), c.kind) << c.yaml;
+    if (c.kind == Kind::Text) {
+        EXPECT_EQ(v->as_text(), c.text);
+    } else if (v->is_number() && std::isfinite(c.number)) {
+        EXPECT_EQ(v->as_number(), c.number) << c.yaml;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, Yaml11Rules,
+    ::testing::Values(ScalarCase{"yes", Kind::Boolean, 1, ""}, ScalarCase{"Off", Kind::Boolean, 0, ""},
+                      ScalarCase{"NO", Kind::Boolean, 0, ""}, ScalarCase{"true", Kind::Boolean, 1, ""},
+                      ScalarCase{"12", Kind::Integer, 12, ""}, ScalarCase{"-3", Kind::Integer, -3, ""},
+                      ScalarCase{"010", Kind::Integer, 8, ""}, ScalarCase{"0b101", Kind::Integer, 5, ""},
+                      ScalarCase{"0x1F", Kind::Integer, 31, ""}, ScalarCase{"1_000", Kind::Integer, 1000, ""},
+                      ScalarCase{"0", Kind::Integer, 0, ""}, ScalarCase{"1.5", Kind::Real, 1.5, ""},
+                      ScalarCase{"6563.", Kind::Real, 6563, ""}, ScalarCase{"-.5", Kind::Real, -0.5, ""},
+                      ScalarCase{"1.0e+3", Kind::Real, 1000, ""},
+                      ScalarCase{".inf", Kind::Real, INFINITY, ""}, ScalarCase{"1e3", Kind::Text, 0, "1e3"},
+                      ScalarCase{"09", Kind::Text, 0, "09"}, ScalarCase{"0o17", Kind::Text, 0, "0o17"},
+                      ScalarCase{".", Kind::Text, 0, "."}, ScalarCase{"None", Kind::Text, 0, "None"},
+                      ScalarCase{"~", Kind::Null, 0, ""}, ScalarCase{"'yes'", Kind::Text, 0, "yes"},
+                      ScalarCase{"Vega-", Kind::Text, 0, "Vega-"}));
+
 TEST(Configuration, NestedListsAndMapsKeepTheirOrder) {
     const ConfigValue document = parse_yaml("zones: [3, 1.5, x]\nobj:\n  b: 1\n  a: [yes]\n");
     const ConfigValue* zones = document.find("zones");
