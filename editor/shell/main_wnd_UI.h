@@ -9,14 +9,22 @@
 //   help/                    help page
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "editor/shell/form_widget.h"
+#include "engine/config_value.h"
 
 class QAbstractButton;
+class QListWidgetItem;
+class QMenu;
+class QPoint;
 class StdoutRedirector;
 
 class main_wnd_UI : public QObject {
@@ -72,10 +80,57 @@ public:
     // ---- Configuration editor (editors/conf_editor.cpp) ----
     // Wires the configuration list and text, fills the mode filter and the library types.
     void setup_conf_editor();
+    // Fills conf_list from the configuration directory, sorted; false (after printing
+    // "Répertoire _configuration non trouvé") when the directory cannot be listed.
+    bool conf_list_refresh();
+    void conf_file_clicked(QListWidgetItem* item);
+    void conf_list_menu(QListWidgetItem* item, const QPoint& position);
+    // Read-only view of a file of the configuration directory in a window of its own.
+    QWidget* conf_voir_fichier(const QString& name);
+    void read_conf_file(const QString& path);
+    // Writes conf_texte to its file. True when a run that called it must not start.
+    bool conf_save_clicked();
+    void conf_find_clicked();
+    void conf_goto_line_clicked();
+    void conf_context_menu(const QPoint& position);
+    // The text view's standard menu with "Colorer la sélection" first; the caller owns it.
+    QMenu* conf_make_context_menu(const QPoint& position);
+    void conf_color_selection();
+    void conf_radio_clicked(int id);
+    void conf_modes_select(int index);
+    // Replaces the line holding key (or appends one) by key + value, in sea green.
+    void update_conf_file(const QString& key, const QString& value);
+
+    QList<QPair<int, QString>> modes_label;  // mode filter table: mode number, label
+    QStringList pickles_sptype;
 
     // ---- Observation editor (editors/obs_editor.cpp) ----
     // Wires the observation form; obs_filename_text loses any style.
     void setup_obs_editor();
+    // Writes the observation file of the form and points the configuration text at it.
+    void obs_save_clicked();
+    void obs_set_dir_clicked();
+    // The chosen observation directory: the labels, the directories and obs_list take it.
+    void obs_set_directory(const QString& directory);
+    // Opens the "Fichiers FITS" window, or closes the one open.
+    void obs_dirlist_clicked();
+    void obs_file_clicked(QListWidgetItem* item);
+    korvane::ConfigValue read_obs_file(const QString& path);
+    // The 13 form texts of the entries (only the first entry in the guided interface).
+    QStringList decode_dic_obs(const korvane::ConfigValue& entries);
+    void fill_obs_ui(const QStringList& texts);
+    // Adds to dic_obs the entries built from the form.
+    void build_dict_obs();
+    void obs_clear_clicked();
+    void obs_autofill_clicked();
+    void obs_nuit_clicked();
+    void obs_fields_changed();
+    void obs_filename_changed();
+    // Counts of the base names in the observation directory, by image_postfix_text, as texts.
+    QStringList get_nb_image(const QStringList& names);
+
+    korvane::ConfigValue dic_obs = korvane::ConfigValue::map({});  // object name -> 13 values
+    QPointer<QWidget> obs_fits_window;
 
     // ---- Image tab (viewers/image_tab.cpp) ----
     void setup_image_tab();

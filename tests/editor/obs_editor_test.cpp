@@ -1,0 +1,329 @@
+// The observation editor: autofill from the naming rules and the files of the directory, the
+// night's object list, reading an observation file into the form and saving the form.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "editor/boxes/widgets.h"
+#include "editor/editors/image_series.h"
+#include "editor/shell/main_wnd_UI.h"
+#include "editor/shell/yaml_file.h"
+#include "tests/support/capture.h"
+#include "tests/support/editor_test_main.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/screenshot.h"
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList lines_of(const korvane_test::Captured& run) {
+    QStringList lines;
+    for (const std::string& line : run.lines) lines << QString::fromStdString(line);
+    return lines;
+}
+
+}  // namespace
+
+class ObsEditorTest : public QObject {
+    Q_OBJECT
+private:
+    main_wnd_UI* window = nullptr;
+    QTemporaryDir* night = nullptr;
+    QLineEdit* field(const char* name) { return window->widget<QLineEdit>(name); }
+    QString night_file(const QString& name) { return night->filePath(name); }
+    void touch(const QStringList& names) {
+        for (const QString& name : names) write_file(night_file(name), "");
+    }
+
+private slots:
+    void init() {
+        night = new QTemporaryDir;
+        window = new main_wnd_UI;
+        window->interface_advanced();
+        korvane_test::capture([&] { window->obs_set_directory(night->path()); });
+        field("image_postfix_text")->setText("-");
+        field("calib_postfix_text")->setText("_neon-");
+        field("calib_prefix_text")->clear();
+        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(0);
+    }
+    void cleanup() {
+        delete window;
+        delete night;
+    }
+
+    void autofill_counts_series_and_masters() {
+        touch({"Vega-1.fits", "Vega-2.fits", "Vega-3.fits", "Vega_neon-1.fits", "offset.fits"});
+        field("nom_objet_text")->setText("Vega, Deneb");
+        field("offset_text")->setText("offset");
+        field("dark_text")->setText("masterdark");
+        field("flat_text")->setText("Vega_neon-");
+        window->obs_autofill_clicked();
+        QCOMPARE(field("nom_image_text")->text(), QString("Vega-, Deneb-"));
+        QCOMPARE(field("nom_calib_text")->text(), QString("Vega_neon-, Deneb_neon-"));
+        QCOMPARE(field("nb_image_text")->text(), QString("3, -1"));
+        QCOMPARE(field("nb_calib_text")->text(), QString("1, -1"));
+        QCOMPARE(field("offset_text")->text(), QString("offset"));
+        QCOMPARE(field("nb_offset_text")->text(), QString("0"));
+        QCOMPARE(field("dark_text")->text(), QString("None"));
+        QCOMPARE(field("nb_dark_text")->text(), QString("-1"));
+        QCOMPARE(field("flat_text")->text(), QString("Vega_neon-"));  // a series of one keeps its count
+        QCOMPARE(field("nb_flat_text")->text(), QString("1"));
+        QCOMPARE(field("trans_atm_text")->text(), QString("None, None"));
+        QCOMPARE(field("flat_shift_text")->text(), QString("0, 0"));
+    }
+
+    void autofill_separators_data() {
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("calibration");
+        QTest::newRow("underscore") << 1 << "M_31-"
+                                    << "pre_M_31_neon-";
+        QTest::newRow("none") << 0 << "M31-"
+                              << "pre_M31_neon-";
+        QTest::newRow("blank") << 2 << "M 31-"
+                               << "pre_M 31_neon-";
+    }
+    void autofill_separators() {
+        QFETCH(int, separator);
+        QFETCH(QString, image);
+        QFETCH(QString, calibration);
+        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(separator);
+        field("calib_prefix_text")->setText("pre_");
+        field("nom_objet_text")->setText("M 31");
+        window->obs_autofill_clicked();
+        QCOMPARE(field("nom_image_text")->text(), image);
+        QCOMPARE(field("nom_calib_text")->text(), calibration);
+    }
+
+    void image_counts_of_series_and_single_files() {
+        touch({"Vega-1.fits", "vega-2.FIT", "Vega-3.png", "Vega_neon-1.fits", "offset.fits", "offset-1.fits",
+               "masterflat.fits.bak"});
+        const QString dir = night->path();
+        QCOMPARE(get_nb_image2("Vega-", dir, "-"), 3);
+        QCOMPARE(get_nb_image2("Vega_neon-", dir, "-"), 1);
+        QCOMPARE(get_nb_image2("offset", dir, "-"), 1);
+        QCOMPARE(get_nb_image2("OFFSET", dir, "-"), 1);
+        QCOMPARE(get_nb_image2("masterflat", dir, "-"), 1);
+        QCOMPARE(get_nb_image2("Deneb-", dir, "-"), -1);
+        QCOMPARE(get_nb_image2("Vega-", dir + "/absent", "-"), -1);
+        QCOMPARE(window->get_nb_image({"Vega-", "Altair-"}), QStringList({"3", "-1"}));
+    }
+
+    void night_list_names_the_series() {
+        touch({"Vega-1.fits", "Vega-2.fits", "Vega_neon-1.fits", "Deneb-1.fits", "notes.txt"});
+        field("nom_image_text")->setText("x");
+        field("flat_shift_text")->setText("1");
+        field("offset_text")->setText("offset");
+        window->obs_nuit_clicked();
+        QStringList expected;  // in listing order
+        for (const QString& name : QDir(night->path()).entryList(QDir::Files, QDir::Unsorted))
+            if (name == "Vega-1.fits" || name == "Deneb-1.fits") expected << name.section('-', 0, 0);
+        QCOMPARE(field("nom_objet_text")->text(), expected.join(','));
+        QVERIFY(field("nom_image_text")->text().isEmpty());
+        QVERIFY(field("flat_shift_text")->text().isEmpty());
+        QCOMPARE(field("offset_text")->text(), QString("offset"));
+    }
+
+    void twelve_values_show_flat_shift_zero_and_save_thirteen() {
+        write_file(
+            night_file("obs1.yaml"),
+            "Vega:\n- Vega\n- Vega-\n- 3\n- Vega_neon-\n- 1\n- flat\n- 0\n- dark\n- 0\n- offset\n- 0\n- "
+            "None\n"
+            "V* CH Cyg: [V* CH Cyg, chcyg-, 5, chcyg_neon-, 2, flat, 0, dark, 0, offset, 0, trans, 2]\n");
+        QListWidget* list = window->widget<QListWidget>("obs_list");
+        korvane_test::capture([&] { window->obs_set_directory(night->path()); });
+        QCOMPARE(list->count(), 1);
+        window->obs_file_clicked(list->item(0));
+        QCOMPARE(field("obs_filename_text")->text(), QString("obs1"));
+        QCOMPARE(field("obs_filename_text")->styleSheet(), QString());
+        QCOMPARE(field("nom_objet_text")->text(), QString("Vega, V* CH Cyg"));
+        QCOMPARE(field("nb_image_text")->text(), QString("3, 5"));
+        QCOMPARE(field("flat_text")->text(), QString("flat"));
+        QCOMPARE(field("trans_atm_text")->text(), QString("None, trans"));
+        QCOMPARE(field("flat_shift_text")->text(), QString("0, 2"));
+
+        field("nom_image_text")->setText("Vega-,chcyg-");
+        QCOMPARE(field("obs_filename_text")->styleSheet(), QString("color: red"));
+        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(1);
+        korvane_test::capture([&] { window->obs_save_clicked(); });
+        QCOMPARE(field("obs_filename_text")->styleSheet(), QString());
+        QCOMPARE(read_file(night_file("obs1.yaml")),
+                 QByteArray(
+                     "Vega:\n- Vega\n- Vega-\n- 3\n- Vega_neon-\n- 1\n- flat\n- 0\n- dark\n- 0\n- offset\n"
+                     "- 0\n- None\n- 0\nV* CH Cyg:\n- V* CH Cyg\n- chcyg-\n- 5\n- chcyg_neon-\n- 2\n- flat\n"
+                     "- 0\n- dark\n- 0\n- offset\n- 0\n- trans\n- 2\n"));
+    }
+
+    void save_points_the_configuration_at_the_file() {
+        window->widget<PlainPasteTextEdit>("conf_texte")->setPlainText("calib_mode: 0\nbatch_name: old");
+        field("obs_filename_text")->setText("two");
+        field("nom_objet_text")->setText("Vega, Deneb");
+        field("nom_image_text")->setText("Vega-, Deneb-");
+        field("nb_image_text")->setText("3, 2");
+        field("nom_calib_text")->setText("Vega_neon-, Deneb_neon-");
+        field("nb_calib_text")->setText("1, 1");
+        for (const char* name : {"offset_text", "dark_text", "flat_text"}) field(name)->setText("none");
+        for (const char* name : {"nb_offset_text", "nb_dark_text", "nb_flat_text"})
+            field(name)->setText("-1");
+        field("trans_atm_text")->clear();
+        field("flat_shift_text")->clear();
+        const auto run = korvane_test::capture([&] { window->obs_save_clicked(); });
+        QCOMPARE(lines_of(run), QStringList({"Fichier observation enregistré : two",
+                                             "Ajout du mot clef en fin de fichier config : working_path"}));
+        QCOMPARE(window->widget<PlainPasteTextEdit>("conf_texte")->toPlainText(),
+                 "calib_mode: 0\nbatch_name: two\nworking_path: " + night->path());
+        QCOMPARE(field("offset_text")->text(), QString("None"));
+        const korvane::ConfigValue saved = parse_yaml11(QString::fromUtf8(read_file(night_file("two.yaml"))));
+        QCOMPARE(saved.entries().size(), 2u);
+        for (const auto& [name, entry] : saved.entries()) {
+            QCOMPARE(entry.items().size(), 13u);
+            QCOMPARE(QString::fromStdString(entry.items()[11].as_text()), QString("None"));
+            QCOMPARE(QString::fromStdString(entry.items()[9].as_text()), QString("None"));
+            QCOMPARE(entry.items()[12].as_integer(), 0);
+        }
+        QCOMPARE(window->widget<QListWidget>("obs_list")->findItems("two.yaml", Qt::MatchExactly).size(), 1);
+    }
+
+    void list_mismatches_and_unreadable_counts_are_reported() {
+        field("obs_filename_text")->setText("bad");
+        field("nom_objet_text")->setText("A, B, C");
+        field("nom_image_text")->setText("A-, B-");
+        field("nb_image_text")->setText("1, x, 3");
+        field("nom_calib_text")->setText("a-, b-, c-");
+        field("nb_calib_text")->setText("1, 1");
+        field("trans_atm_text")->setText("None");
+        field("flat_shift_text")->setText("0, 0, 0, 0");
+        for (const char* name : {"nb_offset_text", "nb_dark_text", "nb_flat_text"}) field(name)->setText("0");
+        const auto run = korvane_test::capture([&] { window->obs_save_clicked(); });
+        QCOMPARE(lines_of(run),
+                 QStringList({"Fichier observation enregistré : bad",
+                              "Ajout du mot clef en fin de fichier config : working_path",
+                              "Ajout du mot clef en fin de fichier config : batch_name",
+                              "Erreur nombre d'élements dans la liste image",
+                              "Erreur nombre d'élements dans la liste nombre image de calibration",
+                              "Erreur nombre d'élements dans la liste fichier trans atm",
+                              "Erreur nombre d'élements dans la liste décalage des flat",
+                              "Pas de données à sauver..."}));
+        const korvane::ConfigValue saved = parse_yaml11(QString::fromUtf8(read_file(night_file("bad.yaml"))));
+        QCOMPARE(saved.entries().size(), 1u);  // A was made before B's count failed
+        QCOMPARE(saved.entries()[0].first, std::string("A"));
+    }
+
+    void unreadable_file_gives_an_empty_form() {
+        write_file(night_file("broken.yaml"), "A: [1, 2\n");
+        korvane::ConfigValue entries;
+        auto run = korvane_test::capture([&] { entries = window->read_obs_file(night_file("broken.yaml")); });
+        QCOMPARE(lines_of(run),
+                 QStringList{"Erreur de lecture du fichier d'observations : " + night_file("broken.yaml")});
+        QVERIFY(entries.is_map() && entries.entries().empty());
+        QStringList texts;
+        run = korvane_test::capture([&] { texts = window->decode_dic_obs(entries); });
+        QCOMPARE(lines_of(run), QStringList{"Erreur de décodage du fichier observations"});
+        QCOMPARE(texts.size(), 13);
+        write_file(night_file("short.yaml"), "A: [A, A-, 1, c-, 1, f, 0, d, 0]\n");
+        run = korvane_test::capture(
+            [&] { texts = window->decode_dic_obs(window->read_obs_file(night_file("short.yaml"))); });
+        QCOMPARE(lines_of(run), QStringList{"Erreur de décodage du fichier observations"});
+        QVERIFY(texts[0].isEmpty());
+    }
+
+    void guided_interface_decodes_the_first_entry() {
+        window->interface_std = true;
+        const korvane::ConfigValue entries = parse_yaml11(
+            "A: [A, A-, 1, a-, 1, f, 0, d, 0, o, 0, None]\nB: [B, B-, 2, b-, 1, g, 0, e, 0, p, 0, None, "
+            "4]\n");
+        const QStringList texts = window->decode_dic_obs(entries);
+        QCOMPARE(texts[0], QString("A"));
+        QCOMPARE(texts[12], QString("0"));
+    }
+
+    void fits_window_toggles() {
+        touch({"b.fits", "a.FITS", "c.fit", "d.txt"});
+        QDir().mkpath(night_file("dir.fits"));
+        window->obs_dirlist_clicked();
+        QPointer<QWidget> shown = window->obs_fits_window;
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->windowTitle(), QString("Fichiers FITS"));
+        QCOMPARE(shown->size(), QSize(250, 300));
+        QStringList names = shown->findChild<QPlainTextEdit*>()->toPlainText().split('\n');
+        names.sort();
+        QCOMPARE(names, QStringList({"a.FITS", "b.fits"}));
+        window->obs_dirlist_clicked();
+        QTRY_VERIFY(shown.isNull());
+        window->obs_dirlist_clicked();
+        QVERIFY(window->obs_fits_window);
+        window->obs_dirlist_clicked();
+    }
+
+    void failed_write_keeps_the_old_file() {
+        write_file(night_file("kept.yaml"), "old: [1]\n");
+        QDir().mkpath(night_file(".~korvane-kept.yaml"));
+        field("obs_filename_text")->setText("kept");
+        field("nom_objet_text")->setText("A");
+        field("nom_image_text")->setText("A-");
+        field("nb_image_text")->setText("1");
+        field("nom_calib_text")->setText("a-");
+        field("nb_calib_text")->setText("1");
+        for (const char* name : {"nb_offset_text", "nb_dark_text", "nb_flat_text"}) field(name)->setText("0");
+        korvane_test::MessageBoxWatcher boxes;
+        const auto run = korvane_test::capture([&] { window->obs_save_clicked(); });
+        QCOMPARE(lines_of(run).last(), "Erreur en sauvant le fichier : " + night_file("kept.yaml"));
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts()[0].contains(night_file("kept.yaml")));
+        QCOMPARE(read_file(night_file("kept.yaml")), QByteArray("old: [1]\n"));
+        QCOMPARE(field("nom_objet_text")->text(), QString("A"));
+        QCOMPARE(field("obs_filename_text")->styleSheet(), QString("color: red"));
+    }
+
+    void block_yaml_quotes_only_what_needs_it() {
+        using korvane::ConfigValue;
+        const ConfigValue value = ConfigValue::map(
+            {{"yes", ConfigValue::list({ConfigValue::text("yes"), ConfigValue::text("12"),
+                                        ConfigValue::text(""), ConfigValue::text("a: b"),
+                                        ConfigValue::text("it's"), ConfigValue::text("- x"),
+                                        ConfigValue::text("Vega-"), ConfigValue::real(1e-5),
+                                        ConfigValue::real(2.0), ConfigValue::boolean(false), ConfigValue()})},
+             {"site",
+              ConfigValue::map({{"lat", ConfigValue::real(45.5)}, {"zones", ConfigValue::list({})}})}});
+        const QByteArray text = block_yaml(value);
+        QCOMPARE(text,
+                 QByteArray("'yes':\n- 'yes'\n- '12'\n- ''\n- 'a: b'\n- it's\n- '- x'\n- Vega-\n- 1.0e-05\n"
+                            "- 2.0\n- false\n- null\nsite:\n  lat: 45.5\n  zones: []\n"));
+        const ConfigValue back = parse_yaml11(QString::fromUtf8(text));
+        QCOMPARE(back.entries()[0].first, std::string("yes"));
+        QCOMPARE(back.entries()[0].second.items()[1].as_text(), std::string("12"));
+        QCOMPARE(back.entries()[0].second.items()[7].as_number(), 1e-5);
+    }
+
+    void screenshot_of_the_page() {
+        touch({"Vega-1.fits", "Vega-2.fits", "Vega_neon-1.fits", "offset.fits"});
+        field("nom_objet_text")->setText("Vega");
+        field("offset_text")->setText("offset");
+        window->obs_autofill_clicked();
+        field("obs_filename_text")->setText("obs_vega");
+        window->show();
+        window->interface_advanced();
+        QTRY_COMPARE(window->widget<QTabWidget>("tab_main")->currentIndex(), 1);
+        window->widget<QTabWidget>("tab_main")->setCurrentIndex(4);
+        QVERIFY(!korvane_test::save_screenshot(window->ui, "obs_editor").isEmpty());
+    }
+};
+
+KORVANE_EDITOR_TEST_MAIN(ObsEditorTest)
+#include "obs_editor_test.moc"
