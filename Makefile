@@ -29,7 +29,9 @@ test-sanitized: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# Only the programs the demo runs, and the program data beside them: no test program is compiled.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvane_cli korvane_sim_cli korvane_data
 	./scripts/demo.sh $(BUILD)
 
 # Release build of its own, with the benchmark programs and without the tests.
