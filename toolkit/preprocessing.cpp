@@ -1,7 +1,15 @@
+// The images of a series after the first one (which fixes the frame size and the stack) are read
+// and corrected on all the threads at once; what goes wrong is reported as reading them in turn
+// would report it, for the first image in order that fails. The lamp images are read in turn into
+// one buffer, since they come while the target stack is held. Every pixel gets the same
+// operations in the same order whatever the threads, so the results do not depend on them.
 #include "toolkit/preprocessing.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +61,7 @@ std::string series_base(const std::string& path, const std::string& name, std::i
 // there is one), so that no two images of different sizes are ever combined.
 class FrameSize {
 public:
+    // Reads only, and may be called from several threads, once the size is set.
     void check(const Image& image, std::string_view kind, const std::string& file) {
         if (!rows_) {
             rows_ = image.rows();
@@ -104,6 +113,26 @@ std::pair<Image, FitsHeader> load_frame(const std::string& base, const std::stri
     return {std::move(image), std::move(header)};
 }
 
+// Runs work(i) for i = 0 .. count - 1: the first in turn, the others shared among the threads.
+// The first failure in index order is reported, as if they had all run in turn.
+template <class Work>
+void first_in_turn_then_parallel(std::size_t count, Work work) {
+    if (count == 0) return;
+    work(0);
+    std::vector<std::exception_ptr> errors(count);
+#pragma omp parallel for schedule(dynamic)
+    for (std::ptrdiff_t i = 1; i < static_cast<std::ptrdiff_t>(count); ++i) {
+        const HeldStops held;
+        try {
+            work(static_cast<std::size_t>(i));
+        } catch (...) {
+            errors[static_cast<std::size_t>(i)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& error : errors)
+        if (error) rethrow_in_turn(error);
+}
+
 // Exposure time in seconds: EXPOSURE, or EXPTIME when EXPOSURE is absent.
 double exposure_time(const FitsHeader& header, const std::string& file) {
     if (const auto exposure = header.get_real("EXPOSURE")) return *exposure;
@@ -133,9 +162,11 @@ struct Masters {
 };
 
 void subtract_scaled(Image& image, const Image& term, double factor) {
-    std::vector<double>& values = image.values();
-    const std::vector<double>& subtracted = term.values();
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] -= factor * subtracted[i];
+    double* values = image.data();
+    const double* subtracted = term.data();
+    const auto n = static_cast<std::ptrdiff_t>(image.size());
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    for (std::ptrdiff_t i = 0; i < n; ++i) values[i] -= factor * subtracted[i];
 }
 
 // image - offset - coefficient x dark, with the masters in use.
@@ -151,20 +182,32 @@ struct FlatDivisor {
     double mean = 0.0;
 };
 
-FlatDivisor flat_divisor(const Image& flat) {
-    FlatDivisor divisor{flat.values(), korvane_util::mean(flat.values())};
+// Made from the flat's own storage: the flat itself is not needed further.
+FlatDivisor flat_divisor(Image flat) {
+    const double flat_mean = korvane_util::mean(flat.values());
+    FlatDivisor divisor{std::move(flat.values()), flat_mean};
     std::replace(divisor.flat.begin(), divisor.flat.end(), 0.0, 1.0);
     return divisor;
 }
 
-void divide_by_flat(Image& image, const FlatDivisor& divisor) {
-    std::vector<double>& values = image.values();
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = values[i] / divisor.flat[i] * divisor.mean;
-}
-
-void store_plane(ImageStack& stack, std::size_t k, const Image& image) {
-    std::transform(image.values().begin(), image.values().end(), stack.image(k),
-                   [](double v) { return static_cast<std::int64_t>(v); });  // truncation toward zero
+// The corrected frame truncated toward zero into `out`: image - offset - coefficient x dark with
+// the masters given, then divided by the flat and rescaled when a divisor is given; one sweep.
+void store_corrected(const Image& image, const Masters& masters, double coefficient,
+                     const FlatDivisor* divisor, std::int64_t* out) {
+    const double* raw = image.data();
+    const double* offset = masters.offset ? masters.offset->data() : nullptr;
+    const double* dark = masters.dark ? masters.dark->image.data() : nullptr;
+    const double* flat = divisor ? divisor->flat.data() : nullptr;
+    const double flat_mean = divisor ? divisor->mean : 0.0;
+    const auto n = static_cast<std::ptrdiff_t>(image.size());
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        double v = raw[i];
+        if (offset) v -= offset[i];
+        if (dark) v -= coefficient * dark[i];
+        if (flat) v = v / flat[i] * flat_mean;
+        out[i] = static_cast<std::int64_t>(v);
+    }
 }
 
 // Pixel-by-pixel median of equal-sized images (mean of the two middle values for an even count).
@@ -207,15 +250,15 @@ MasterImage load_single_master(const PreprocessingRequest& request, const std::s
 
 MasterImage median_of_series(const PreprocessingRequest& request, const std::string& name, std::int64_t count,
                              const MasterKind& kind, FrameSize& frame) {
-    std::vector<Image> images;
+    std::vector<Image> images(static_cast<std::size_t>(count));
+    std::vector<FitsHeader> headers(images.size());
+    first_in_turn_then_parallel(images.size(), [&](std::size_t i) {
+        const std::string base = series_base(request.path, name, static_cast<std::int64_t>(i) + 1);
+        headers[i] = load_frame_into(base, request.fits_ext, kind.size_name, frame, images[i]);
+    });
     MasterImage master;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        const std::string base = series_base(request.path, name, i);
-        auto [image, header] = load_frame(base, request.fits_ext, kind.size_name, frame);
-        images.push_back(std::move(image));
-        master.header = std::move(header);
-        master.file = base + request.fits_ext;
-    }
+    master.header = std::move(headers.back());
+    master.file = series_base(request.path, name, count) + request.fits_ext;
     master.image = pixel_median(images);
     return master;
 }
@@ -260,22 +303,26 @@ std::optional<Dark> dark_master(const PreprocessingRequest& request, const std::
 
 // Mean of the flats of a series, each corrected by the offset and the exposure-scaled dark.
 MasterImage mean_of_flats(const PreprocessingRequest& request, const Masters& masters, FrameSize& frame) {
-    MasterImage master;
-    for (std::int64_t i = 1; i <= request.flat_number; ++i) {
-        const std::string base = series_base(request.path, request.flat_name, i);
-        auto [image, header] = load_frame(base, request.fits_ext, flat_kind.size_name, frame);
+    std::vector<Image> images(static_cast<std::size_t>(request.flat_number));
+    std::vector<FitsHeader> headers(images.size());
+    first_in_turn_then_parallel(images.size(), [&](std::size_t i) {
+        const std::string base =
+            series_base(request.path, request.flat_name, static_cast<std::int64_t>(i) + 1);
+        headers[i] = load_frame_into(base, request.fits_ext, flat_kind.size_name, frame, images[i]);
         const std::string file = base + request.fits_ext;
-        subtract_masters(image, masters, masters.dark ? dark_coefficient(header, file, *masters.dark) : 0.0);
-        if (i == 1) {
-            master.image = std::move(image);
-        } else {
-            std::transform(master.image.values().begin(), master.image.values().end(), image.values().begin(),
-                           master.image.values().begin(), std::plus<>());
-        }
-        master.header = std::move(header);
-        master.file = file;
+        subtract_masters(images[i], masters,
+                         masters.dark ? dark_coefficient(headers[i], file, *masters.dark) : 0.0);
+    });
+    MasterImage master;
+    master.image = std::move(images.front());
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        std::transform(master.image.values().begin(), master.image.values().end(), images[i].values().begin(),
+                       master.image.values().begin(), std::plus<>());
+        images[i] = Image();
     }
     for (double& v : master.image.values()) v /= static_cast<double>(request.flat_number);
+    master.header = std::move(headers.back());
+    master.file = series_base(request.path, request.flat_name, request.flat_number) + request.fits_ext;
     return master;
 }
 
@@ -329,30 +376,35 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
     PreprocessingResult result{
         {}, 0.0, 0, masters.offset.has_value(), masters.dark.has_value(), masters.flat.has_value()};
     const bool divide = masters.flat && request.flat_mode == 0;
-    const FlatDivisor divisor = divide ? flat_divisor(*masters.flat) : FlatDivisor{};
+    std::optional<FlatDivisor> divisor;
+    if (divide) divisor = flat_divisor(std::move(*masters.flat));
+    masters.flat.reset();
 
     print_line("Target processing...");
-    Image image;  // one buffer for every image read
-    for (std::int64_t i = 1; i <= request.raw_number; ++i) {
-        const std::string base = series_base(request.path, request.raw_name, i);
+    const bool dark_hot_pixels = masters.dark && request.hot_threshold != 0.0;
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(request.raw_number, 0));
+    std::vector<Image> buffers(static_cast<std::size_t>(omp_get_max_threads()));  // one per thread
+    first_in_turn_then_parallel(count, [&](std::size_t k) {
+        Image& image = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+        const std::string base =
+            series_base(request.path, request.raw_name, static_cast<std::int64_t>(k) + 1);
         FitsHeader header = load_frame_into(base, request.fits_ext, target_size_name, frame, image);
-        if (i == 1)
-            result.stack =
-                ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(request.raw_number));
+        if (k == 0) result.stack = ImageStack(image.rows(), image.columns(), count);
         if (request.hot_threshold2 != 0.0) remove_hot_pixels(image, image, request.hot_threshold2);
-        double coefficient = 0.0;
-        if (masters.dark) {
-            coefficient = dark_coefficient(header, base + request.fits_ext, *masters.dark);
-            if (i == 1) result.dark_coefficient = coefficient;
+        const double coefficient =
+            masters.dark ? dark_coefficient(header, base + request.fits_ext, *masters.dark) : 0.0;
+        if (k == 0) result.dark_coefficient = coefficient;
+        if (dark_hot_pixels) {
+            subtract_masters(image, masters, coefficient);
+            const std::int64_t found = remove_hot_pixels(image, masters.dark->image, request.hot_threshold);
+            if (k == 0) result.hot_pixel_count = found;  // the dark's positions: the same for every image
+            store_corrected(image, Masters{}, 0.0, divisor ? &*divisor : nullptr, result.stack.image(k));
+        } else {
+            store_corrected(image, masters, coefficient, divisor ? &*divisor : nullptr,
+                            result.stack.image(k));
         }
-        subtract_masters(image, masters, coefficient);
-        if (masters.dark && request.hot_threshold != 0.0)
-            result.hot_pixel_count = remove_hot_pixels(image, masters.dark->image, request.hot_threshold);
-        if (divide) divide_by_flat(image, divisor);
-        const auto k = static_cast<std::size_t>(i - 1);
-        store_plane(result.stack, k, image);
         result.stack.header(k) = std::move(header);
-    }
+    });
     print_line("");
     return result;
 }
@@ -375,19 +427,18 @@ ImageStack preprocessing_calib(const std::string& path, const std::string& calib
     std::optional<FlatDivisor> divisor;
     if (flag_flat) {
         auto [flat, header] = load_frame(path + flat_name, fits_ext, calibration_size_name, frame);
-        divisor = flat_divisor(flat);
+        divisor = flat_divisor(std::move(flat));
     }
     ImageStack stack;
-    Image image;  // one buffer for every image read
+    Image image;  // one buffer for every image read: the lamps come while the target stack is held
     for (std::int64_t i = 1; i <= calib_number; ++i) {
         const std::string base = series_base(path, calib_name, i);
         FitsHeader header = load_frame_into(base, fits_ext, calibration_size_name, frame, image);
         if (i == 1) stack = ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(calib_number));
-        subtract_masters(image, masters,
-                         masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0);
-        if (divisor) divide_by_flat(image, *divisor);
         const auto k = static_cast<std::size_t>(i - 1);
-        store_plane(stack, k, image);
+        store_corrected(image, masters,
+                        masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0,
+                        divisor ? &*divisor : nullptr, stack.image(k));
         stack.header(k) = std::move(header);
     }
     return stack;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -255,6 +256,33 @@ TEST_F(Preprocessing, OffsetSeriesOfDifferentSizesStops) {
     EXPECT_EQ(stopped([&] { korvane_util::preprocessing(r); }),
               "Offset processing...\nERROR: incompatible images size (offset).\n(" + dir.file("bias2.fits") +
                   ": 2 columns x 2 rows, " + dir.file("bias1.fits") + ": 4 columns x 3 rows)\nEnd.\n");
+}
+
+// The images after the first are read on several threads: of several faulty ones, only the
+// first in order is reported, once, as reading them in turn would.
+TEST_F(Preprocessing, OfSeveralFaultyImagesTheFirstInOrderIsReportedOnce) {
+    write("dark", constant(1.0), "EXPOSURE", 1.0);
+    write("star1", constant(5.0), "EXPOSURE", 1.0);
+    write("star2", constant(5.0));
+    write("star3", constant(5.0, 2, 2), "EXPOSURE", 1.0);
+    write("star4", constant(std::nan("")), "EXPOSURE", 1.0);
+    write("star5", constant(5.0));
+    write("bias1", constant(1.0));
+    write("bias2", constant(std::nan("")));
+    write("bias3", constant(1.0, 2, 2));
+    PreprocessingRequest targets = request();
+    targets.dark_name = "dark";
+    targets.raw_number = 5;
+    EXPECT_EQ(stopped([&] { korvane_util::preprocessing(targets); }),
+              "Dark: " + dir.file("dark.fits") +
+                  "\nTarget processing...\nERROR: no EXPOSURE or EXPTIME key in " + "the header of " +
+                  dir.file("star2.fits") + ".\nEnd.\n");
+    PreprocessingRequest offsets = request();
+    offsets.offset_name = "bias";
+    offsets.offset_number = 4;
+    EXPECT_EQ(stopped([&] { korvane_util::preprocessing(offsets); }),
+              "Offset processing...\nERROR: File " + dir.file("bias2.fits") +
+                  " holds 12 pixels that are NaN, infinite or beyond 1e18 in size.\nEnd.\n");
 }
 
 TEST_F(Preprocessing, DarkReferencedHotPixelsAreRemovedAfterTheDarkAndCounted) {
