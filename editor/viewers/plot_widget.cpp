@@ -136,10 +136,10 @@ bool CustomViewBox::press(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return false;
     const double x = plot_->xAxis->pixelToCoord(event->position().x());
     if (enable_region_selection && exactly_control_or_meta(event->modifiers())) {
+        activate_region(Band{x, x});
         creating_region = true;
         drag_ = Drag::creating;
         start_pos = x;
-        activate_region(Band{start_pos, start_pos});
         return true;
     }
     if (event->modifiers() != Qt::NoModifier) return false;
