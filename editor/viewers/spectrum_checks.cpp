@@ -1,0 +1,167 @@
+#include "editor/viewers/spectrum_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "toolkit/console.h"
+#include "toolkit/number_text.h"
+#include "toolkit/numeric/fitting.h"
+#include "toolkit/profile_operations.h"
+
+namespace {
+using korvane_util::fixed_text;
+using korvane_util::float_text;
+using korvane_util::print_line;
+
+constexpr int max_fit_evaluations = 100;
+
+// The value as Python prints round(value, 2).
+std::string rounded_text(double value) { return float_text(std::round(value * 100.0) / 100.0); }
+
+// Samples centre - half .. centre + half, when they all lie inside the profile.
+bool window_inside(std::size_t centre, std::size_t half, std::size_t size) {
+    return centre >= half && centre + half < size;
+}
+
+LineMeasure measure(std::span<const double> wavelengths, std::span<const double> intensities,
+                    double catalogue, const LineFit& fit) {
+    const std::size_t at = korvane_util::nearest_index(wavelengths, fit.mu);
+    return {catalogue, fit.mu, catalogue - fit.mu, fit.fwhm, intensities[at]};
+}
+
+// The summary lines; the mean deviation when lines were recorded and their mean width is not 0.
+std::optional<double> summarise(const std::vector<LineMeasure>& lines) {
+    if (lines.empty()) return std::nullopt;
+    double deviation = 0.0, fwhm = 0.0, mu = 0.0;
+    for (const LineMeasure& line : lines) {
+        deviation += line.deviation;
+        fwhm += line.fwhm;
+        mu += line.mu;
+    }
+    const auto count = static_cast<double>(lines.size());
+    deviation /= count;
+    fwhm /= count;
+    mu /= count;
+    if (fwhm == 0.0) return std::nullopt;
+    print_line("---------------------------------");
+    print_line("Mean deviation = " + fixed_text(deviation, 4) + " A");
+    print_line("Mean FWHM = " + fixed_text(fwhm, 2) + " A");
+    print_line("Power resolution = " + std::to_string(static_cast<long long>(mu / fwhm)));
+    return deviation;
+}
+
+void print_rejected(double catalogue) { print_line("theo : " + float_text(catalogue) + " >> lamb_mu : **"); }
+
+// Records the fitted line with its console line ("theo : ... >> lamb_mu : ..." + separator +
+// deviation), or prints it as rejected without a fit.
+void record(LineCheck& check, std::span<const double> wavelengths, std::span<const double> intensities,
+            double theo, const std::optional<LineFit>& fit, const std::string& separator) {
+    if (!fit) {
+        print_rejected(theo);
+        return;
+    }
+    const LineMeasure line = measure(wavelengths, intensities, theo, *fit);
+    print_line("theo : " + float_text(theo) + " >> lamb_mu : " + rounded_text(line.mu) + separator +
+               rounded_text(line.deviation));
+    check.lines.push_back(line);
+}
+}  // namespace
+
+std::optional<LineFit> fit_line(std::span<const double> wavelengths, std::span<const double> intensities,
+                                std::size_t first, std::size_t last, double start_mu, double step,
+                                bool emission) {
+    if (last >= intensities.size() || last < first + 4) return std::nullopt;
+    const auto x = wavelengths.subspan(first, last - first + 1);
+    std::vector<double> y(x.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = emission ? intensities[first + i] : 1.0 - intensities[first + i];
+    const std::size_t n = y.size();
+    const std::vector<double> edge_x = {x[0], x[1], x[n - 2], x[n - 1]};
+    const std::vector<double> edge_y = {y[0], y[1], y[n - 2], y[n - 1]};
+    const std::vector<double> base = korvane_util::polyfit(edge_x, edge_y, 1);
+    for (std::size_t i = 0; i < n; ++i) y[i] -= korvane_util::polyval(base, x[i]);
+
+    const korvane_util::CurveModel gaussian = [](std::span<const double> at, std::span<const double> p,
+                                                 std::span<double> out) {
+        for (std::size_t i = 0; i < at.size(); ++i)
+            out[i] = korvane_util::gauss_function(at[i], p[0], p[1], p[2]);
+    };
+    const korvane_util::CurveFitResult fit =
+        korvane_util::curve_fit(gaussian, x, y, {0.1, start_mu, step}, max_fit_evaluations);
+    const double sigma = std::abs(fit.parameters[2]);
+    if (!fit.converged || !std::isfinite(fit.parameters[1]) || !std::isfinite(sigma)) return std::nullopt;
+    return LineFit{fit.parameters[1], sigma, 2.355 * sigma};
+}
+
+LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
+                            double step, std::span<const double> lines) {
+    LineCheck check;
+    if (wavelengths.size() < 2 || intensities.size() != wavelengths.size() || !(step > 0.0)) return check;
+    const auto h = static_cast<std::size_t>(1.5 / step);
+    const double d = static_cast<double>(h) * step;
+    const double first = wavelengths.front(), last = wavelengths.back();
+    for (double theo : lines) {
+        if (!(theo > first + d && theo < last - d)) continue;
+        const std::size_t i = korvane_util::nearest_index(wavelengths, theo);
+        const double start = wavelengths[i];
+        const std::optional<LineFit> wide =
+            window_inside(i, h, wavelengths.size())
+                ? fit_line(wavelengths, intensities, i - h, i + h, start, step, false)
+                : std::nullopt;
+        const double d2 = wide ? 1.5 * wide->fwhm : 0.0;
+        const double h2 = std::floor(d2 / step);
+        if (!wide || h2 < 5 || h2 > 35) {
+            print_rejected(theo);
+            continue;
+        }
+        if (!(theo > first + d2 && theo < last - d2)) continue;
+        const auto half = static_cast<std::size_t>(h2);
+        const std::optional<LineFit> fit =
+            window_inside(i, half, wavelengths.size())
+                ? fit_line(wavelengths, intensities, i - half, i + half, start, step, false)
+                : std::nullopt;
+        record(check, wavelengths, intensities, theo, fit, " - ecart :");
+    }
+    check.mean_deviation = summarise(check.lines);
+    return check;
+}
+
+LineCheck check_atm(std::span<const double> wavelengths, std::span<const double> intensities, double step) {
+    return check_liste_raies(wavelengths, intensities, step, telluric_lines);
+}
+
+LineCheck check_balmer_ecart(std::span<const double> wavelengths, std::span<const double> intensities,
+                             double step) {
+    constexpr std::size_t half = 15;
+    LineCheck check;
+    print_line("");
+    if (wavelengths.size() < 2 * half + 1 || intensities.size() != wavelengths.size() || !(step > 0.0))
+        return check;
+    const double d = static_cast<double>(half) * step;
+    const double first = wavelengths.front(), last = wavelengths.back();
+    for (double theo : balmer_lines_measured) {
+        if (!(theo > first + d && theo < last - d)) continue;
+        const std::size_t i = korvane_util::nearest_index(wavelengths, theo);
+        if (!window_inside(i, half, wavelengths.size())) continue;
+        const auto window = intensities.subspan(i - half, 2 * half + 1);
+        const auto lowest =
+            static_cast<std::size_t>(std::min_element(window.begin(), window.end()) - window.begin());
+        const bool emission = lowest == 0 || lowest == 2 * half;
+        if (emission) print_line("emission");
+        const std::size_t extremum =
+            emission
+                ? static_cast<std::size_t>(std::max_element(window.begin(), window.end()) - window.begin())
+                : lowest;
+        const std::size_t centre = i - half + extremum;
+        // A window recentred past an end of the profile leaves the line unmeasured.
+        if (!window_inside(centre, half, wavelengths.size())) continue;
+        const std::optional<LineFit> fit =
+            fit_line(wavelengths, intensities, centre - half, centre + half, wavelengths[i], step, emission);
+        record(check, wavelengths, intensities, theo, fit, " ecart : ");
+    }
+    print_line("");
+    check.mean_deviation = summarise(check.lines);
+    print_line("");
+    return check;
+}
