@@ -14,10 +14,10 @@
 
 namespace korvane_test {
 
-Night::Night(const std::string& scenario, int rows, int columns) {
+Night::Night(const std::string& scenario, int rows, int columns, const std::string& options) {
     const std::string command = std::string(KORVANE_BIN_DIR) + "/korvane-sim " + scenario + " " +
                                 dir_.path() + " --seed 7 --rows " + std::to_string(rows) + " --columns " +
-                                std::to_string(columns) + " --targets 2 > /dev/null";
+                                std::to_string(columns) + " --targets 2 " + options + " > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

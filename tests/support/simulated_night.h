@@ -13,7 +13,8 @@ namespace korvane_test {
 
 class Night {
 public:
-    Night(const std::string& scenario, int rows, int columns);
+    // `options` are more korvane-sim options, such as "--level 1500" (a later --seed wins).
+    Night(const std::string& scenario, int rows, int columns, const std::string& options = "");
     Night(const Night&) = delete;
     Night& operator=(const Night&) = delete;
 

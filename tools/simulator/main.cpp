@@ -2,8 +2,11 @@
 //
 //   korvane-sim --list
 //   korvane-sim SCENARIO DIR [--seed N] [--rows N] [--columns N] [--targets N] [--lamps N]
-//               [--offsets N] [--darks N] [--flats N] [--exposure S] [--masters] [--profile FILE]
-//               [--telluric FILE | --no-telluric]
+//               [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E] [--masters]
+//               [--profile FILE] [--telluric FILE | --no-telluric]
+//
+// --level sets the target's median electrons per column per exposure: a fainter target is a
+// noisier night.
 //
 // The water-vapour model atmo_molecular/h2o_synthetic.fits beside the program, when it is there,
 // is applied to every target observed through the air unless --no-telluric is given.
@@ -25,8 +28,8 @@ using korvane_sim::Overrides;
 constexpr std::string_view usage =
     "usage: korvane-sim --list\n"
     "       korvane-sim SCENARIO DIR [--seed N] [--rows N] [--columns N] [--targets N] [--lamps N]\n"
-    "                   [--offsets N] [--darks N] [--flats N] [--exposure S] [--masters] [--profile FILE]\n"
-    "                   [--telluric FILE | --no-telluric]";
+    "                   [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E] [--masters]\n"
+    "                   [--profile FILE] [--telluric FILE | --no-telluric]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvane-sim: %s\n%s\n", message.c_str(), std::string(usage).c_str());
@@ -59,6 +62,12 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             field = value;
             return true;
         };
+        const auto positive = [&](std::optional<double>& field) {
+            double value = 0.0;
+            if (!parse(text, value) || !(value > 0.0)) return false;
+            field = value;
+            return true;
+        };
         bool ok = true;
         if (option == "--seed") {
             std::uint64_t seed = 0;
@@ -78,11 +87,11 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             ok = integer(o.darks, 1);
         else if (option == "--flats")
             ok = integer(o.flats, 1);
-        else if (option == "--exposure") {
-            double seconds = 0.0;
-            ok = parse(text, seconds) && seconds > 0.0;
-            o.exposure = seconds;
-        } else if (option == "--profile")
+        else if (option == "--exposure")
+            ok = positive(o.exposure);
+        else if (option == "--level")
+            ok = positive(o.level);
+        else if (option == "--profile")
             o.profile = text;
         else
             return "unknown option " + std::string(option);

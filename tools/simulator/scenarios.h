@@ -18,6 +18,7 @@ struct Overrides {
     std::optional<int> rows, columns;
     std::optional<int> targets, lamps, offsets, darks, flats;
     std::optional<double> exposure;
+    std::optional<double> level;  // electrons per column per exposure of the target (noise rises as it falls)
     bool masters = false;
     std::string profile;   // a profile file that replaces the target's spectrum
     std::string telluric;  // molecular transmission profile applied to the target, empty for none
