@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@
 #include "engine/run_context.h"
 #include "engine/target.h"
 #include "toolkit/atmosphere.h"
+#include "toolkit/balmer_refinement.h"
 #include "toolkit/console.h"
+#include "toolkit/correlation_refinement.h"
 #include "toolkit/dispersion.h"
 #include "toolkit/extraction.h"
 #include "toolkit/file_checks.h"
@@ -24,6 +27,7 @@
 #include "toolkit/fits_wavelength.h"
 #include "toolkit/line_identification.h"
 #include "toolkit/line_positions.h"
+#include "toolkit/numeric/fitting.h"
 #include "toolkit/profile_operations.h"
 #include "toolkit/response.h"
 #include "toolkit/sky_subtraction.h"
@@ -215,6 +219,84 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
     });
 }
 
+// calib_refine 1: the passes of a refinement, or why it was abandoned. `items` names what a pass
+// fits ("lines", "windows"), `kept` the solution left when the refinement gives up. Returns
+// whether the refined solution stands.
+bool report_refinement(const korvane_util::RefinedDispersion& refined, const std::string& items,
+                       const std::string& dropped, const std::string& kept) {
+    for (std::size_t k = 0; k < refined.passes.size(); ++k) {
+        const korvane_util::RefinementPass& pass = refined.passes[k];
+        std::string line = "Pass " + std::to_string(k + 1) + ": " + std::to_string(pass.used) + " " + items;
+        if (pass.dropped > 0) line += ", " + std::to_string(pass.dropped) + " " + dropped;
+        print_line(line + ", RMS = " + fixed(pass.rms, 3) + " A, moved " + fixed(pass.movement, 3) +
+                   " columns");
+    }
+    if (!refined.abandoned.empty()) {
+        print_line("Refinement abandoned: " + refined.abandoned + "; " + kept + " is kept.");
+        return false;
+    }
+    if (!refined.settled)
+        print_line("Refinement stopped after " + std::to_string(refined.passes.size()) +
+                   " passes, the last one still moving.");
+    return true;
+}
+
+korvane_util::SpectrumProfile load_reference(const Mode& m) {
+    auto [values, header] = korvane_util::load_spec_fits(m.context.calib_directory +
+                                                         *m.parameters.calib_file + m.context.extension);
+    std::vector<double> wavelengths = korvane_util::wavelength_axis(header, values.size());
+    return {std::move(values), std::move(wavelengths)};
+}
+
+// Mode -7 with calib_refine 1: every Balmer line the law puts on the detector measured against
+// the reference star, and the law refitted; the first fit stays when that cannot converge. The
+// response then takes the reference at the resolution found: `reference_sigma` (reference
+// samples) is the smoothing for compute_response2, 0 when the refinement was abandoned.
+struct HotStarSolution {
+    korvane_util::PolynomialFit fit;
+    double reference_sigma = 0.0;
+};
+
+HotStarSolution refined_balmer_fit(const Mode& m, const std::vector<double>& raw,
+                                   const std::vector<double>& positions,
+                                   const korvane_util::PolynomialFit& fit) {
+    print_line("Refine the Balmer solution against the reference star (calib_refine 1)...");
+    const korvane_util::SpectrumProfile reference = load_reference(m);
+    const korvane_util::RefinedDispersion refined =
+        korvane_util::refine_balmer_solution(raw, reference.wavelengths, reference.values, fit.coefficients,
+                                             positions, static_cast<int>(m.parameters.polynomial_degree));
+    if (!report_refinement(refined, "lines", "rejected beyond 3 sigma", "the solution of the lines found"))
+        return {fit, 0.0};
+    print_line("Calibration method: refined Balmer lines.");
+    // The line spread function and the column's width, in reference samples at the mean dispersion.
+    const double columns = static_cast<double>(raw.size());
+    const double dispersion = (korvane_util::polyval(refined.coefficients, columns - 1.0) -
+                               korvane_util::polyval(refined.coefficients, 0.0)) /
+                              (columns - 1.0);
+    const double step = reference.wavelengths[1] - reference.wavelengths[0];
+    const double sigma =
+        std::sqrt(refined.lsf_sigma * refined.lsf_sigma + 1.0 / 12.0) * std::abs(dispersion) / step;
+    return {{refined.coefficients, refined.rms, {}}, -sigma};
+}
+
+// Mode -6 with calib_refine 1: the correlation solution looked at again on windows of equal
+// wavelength span; it stays when the refinement cannot converge.
+korvane_util::DispersionReview correlation_review(const RunParameters& p,
+                                                  const std::vector<double>& compute) {
+    return [&p, compute](std::span<const double> observed, std::span<const double> reference,
+                         std::span<const double> wavelengths, const korvane_util::DispersionSolution& found) {
+        print_line("Refine the correlation solution on equal wavelength spans (calib_refine 1)...");
+        const korvane_util::RefinedDispersion refined = korvane_util::refine_correlation_solution(
+            observed, wavelengths, reference, found.coefficients, static_cast<int>(p.polynomial_degree),
+            compute[0], compute[1], exclusion_zones(p));
+        if (!report_refinement(refined, "windows", "dropped (weak or ambiguous peak)",
+                               "the solution of the correlation windows"))
+            return found;
+        print_line("Calibration method: refined cross-correlation.");
+        return korvane_util::DispersionSolution{refined.coefficients, refined.rms};
+    };
+}
+
 // Mode -5: the raw profile and the zone check image.
 [[noreturn]] void raw_profile_mode(Mode& m) {
     write_raw_profile(m, true, true);
@@ -242,7 +324,8 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
     const korvane_util::DispersionSolution solution = korvane_util::compute_auto_calib(
         m.context.working_path, m.context.calib_directory, m.raw_name(), *p.calib_file, response, a, b,
         compute[0], compute[1], norm[0], norm[1], crop[0], crop[1], static_cast<int>(p.polynomial_degree),
-        exclusion_zones(p), p.sigma_gauss, p.sigma_resp, m.context.extension);
+        exclusion_zones(p), p.sigma_gauss, p.sigma_resp, m.context.extension,
+        p.calib_refine == 1 ? correlation_review(p, compute) : korvane_util::DispersionReview{});
     correct_response_for_atmosphere(m, response);
     print_solution({solution.coefficients, solution.rms, {}}, m.file(response));
     end_with_rule();
@@ -267,13 +350,15 @@ void hot_star_mode(Mode& m) {
     print_line(array_text(plus_one(positions)));
     print_line("Wavelength:");
     print_line(list_text(lines.wavelengths));
-    const korvane_util::PolynomialFit fit =
-        korvane_util::fit_poly(positions, lines.wavelengths, static_cast<int>(p.polynomial_degree));
+    HotStarSolution solution{
+        korvane_util::fit_poly(positions, lines.wavelengths, static_cast<int>(p.polynomial_degree))};
+    if (p.calib_refine == 1) solution = refined_balmer_fit(m, raw, positions, solution.fit);
+    const korvane_util::PolynomialFit& fit = solution.fit;
     const std::vector<double> norm = sorted_pair(*p.norm_wave), crop = sorted_pair(*p.crop_wave);
     korvane_util::compute_response2(m.context.working_path, m.context.calib_directory, m.raw_name(),
                                     *p.calib_file, response, fit.coefficients, norm[0], norm[1], crop[0],
-                                    crop[1], static_cast<int>(p.polynomial_degree), exclusion_zones(p), 0.0,
-                                    p.sigma_resp, m.context.extension);
+                                    crop[1], static_cast<int>(p.polynomial_degree), exclusion_zones(p),
+                                    solution.reference_sigma, p.sigma_resp, m.context.extension);
     correct_response_for_atmosphere(m, response);
     print_solution(fit, m.file(response));
     print_line("End.");

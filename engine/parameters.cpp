@@ -1,6 +1,18 @@
 // Reading of the processing keys. The keys are read in the order of key_rules, each one only when
 // its row says so; the first failing check stops the run. Then the line positions are shifted,
 // mode -4 runs, the named profiles must exist, and the values are cross-checked (cross_checks).
+//
+// One key of key_rules is our own addition to the configuration vocabulary, read after all the
+// others:
+//   calib_refine  integer 0 or 1, default 0 (anything else: "CONFIGURATION ERROR: calib_refine
+//                 must be 0 or 1."). With 1, the calibration-only modes without a lamp refine the
+//                 solution of their reference method before the response is computed: mode -7
+//                 measures every Balmer line the law puts on the detector, H-alpha included,
+//                 against the reference star and refits until the lines settle; mode -6
+//                 correlates windows of equal wavelength span on the observation and the
+//                 reference, to a fraction of a column, and refits until the law settles. When
+//                 the refinement cannot converge the reference solution is kept and the run says
+//                 why. With 0 both modes run exactly as without the key.
 #include "engine/parameters.h"
 
 #include <algorithm>
@@ -174,6 +186,7 @@ constexpr std::string_view line_pos_type = "CONFIGURATION ERROR: line_pos parame
 constexpr std::string_view line_pos_mandatory = "CONFIGURATION ERROR: line_pos parameter is mandatory.";
 constexpr std::string_view poly_order_type = "CONFIGURATION ERROR: poly_order parameter is not an integer.";
 constexpr std::string_view poly_order_mandatory = "CONFIGURATION ERROR: poly_order parameter is mandatory.";
+constexpr std::string_view calib_refine_message = "CONFIGURATION ERROR: calib_refine must be 0 or 1.";
 
 const KeyRule key_rules[] = {
     {.key = "auto_calib",
@@ -581,6 +594,14 @@ const KeyRule key_rules[] = {
      .shape = Shape::Text,
      .type_message = "CONFIGURATION ERROR: calib_file parameter is not a string.",
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.calib_file = bare_name(v, "calib_file"); }},
+    {.key = "calib_refine",
+     .shape = Shape::Integer,
+     .type_message = calib_refine_message,
+     .store =
+         [](Reading& r, const ConfigValue& v) {
+             if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, calib_refine_message);
+             r.parameters.calib_refine = v.as_integer();
+         }},
 };
 
 // .nan and .inf are YAML reals, but no key takes them: they are not numbers of a measurement.

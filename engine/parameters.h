@@ -83,6 +83,8 @@ struct RunParameters {
     std::optional<std::string> ref_profile_name;  // reference profile: switches to response building
     std::int64_t response_blur = 0;  // Savitzky-Golay window, odd (an even value is raised by 1);
                                      // set when ref_profile_name is given, 0 otherwise
+    std::int64_t calib_refine = 0;   // 1: modes -6 and -7 refine the solution of their reference
+                                     // method (a key of our own); 0 or 1
 
     // --- Profile finishing
     std::string instrumental_response;          // response profile name in the working directory; "" = none

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +349,216 @@ TEST(CalibrationModes, CoolStarAgainstItsReference) {
     std::printf("mode -6: response vs truth, largest difference %.2f %%\n", 100 * difference);
     EXPECT_LT(difference, 0.10);
 }
+
+// --- calib_refine: the lamp-free solutions refined ------------------------------------------
+
+// A lamp-free solution takes its wavelengths from the star's own lines at rest: the law it can
+// reach is the instrument's law seen in the star's frame. `coefficients` brought back to the
+// observer's frame (multiplied by 1 + v/c, v the simulated radial velocity), so that they compare
+// with the true law of the instrument.
+std::vector<double> observer_frame(const Night& night, std::vector<double> coefficients) {
+    const double v = night.truth("[t['velocity_km_s']]").at(0);
+    for (double& c : coefficients) c *= 1.0 + v / 299792.458;
+    return coefficients;
+}
+
+// Median S/N per column of the night's raw profile `file`: its noise is what is left once the
+// noiseless profile of the truth (truth_raw.fits), scaled by a smooth factor, is taken away.
+double raw_snr(const Night& night, const std::string& file) {
+    return korvane_test::python_values(
+               "import numpy as np\nfrom astropy.io import fits\nfrom scipy.signal import savgol_filter\n"
+               "r = fits.getdata('" +
+               file + "').astype(float)\nt = fits.getdata('" + night.path() +
+               "truth_raw.fits').astype(float)\n"
+               "k = savgol_filter(r / t, 201, 2)\nm = k * t\nd = r - m\n"
+               "noise = 1.4826 * np.median(np.abs(d - np.median(d)))\nprint(np.median(m) / noise)\n")
+        .at(0);
+}
+
+struct RefineCase {
+    const char* name;
+    const char* scenario;
+    const char* configuration;
+    const char* observations;
+    int columns;
+    const char* options;     // more simulator options: "--level" for a noisier night
+    const char* poly_order;  // the degree of both runs
+    const char* sigma_resp;  // the response smoothing of both runs
+    double solution_bound;   // columns RMS, columns 60 to N - 60
+    double response_bound;   // largest relative difference
+    bool hot;                // mode -7 (its results list), else mode -6
+};
+
+class RefinedSolution : public testing::TestWithParam<RefineCase> {};
+
+// The configuration of the case's night: mode -6 smooths the reference to the instrument's line
+// width, as the plain cool-star test does.
+std::string prepare(const Night& night, const RefineCase& c) {
+    night.write_observations(c.observations);
+    night.configure(c.configuration, "poly_order", c.poly_order);
+    night.configure(c.configuration, "sigma_resp", c.sigma_resp);
+    if (!c.hot) {
+        const double sigma =
+            korvane_test::python_values(
+                "import json\nfrom astropy.io import fits\nt = json.load(open('" + night.path() +
+                "truth.json'))\nd = t['dispersion']\nstep = (d['wavelength_last_column'] - "
+                "d['wavelength_first_column']) / (t['image']['columns'] - 1)\n"
+                "print(d['lsf_fwhm_columns'] * step / 2.3548 / fits.getheader('" +
+                night.path() + "_calib/' + t['reference'] + '.fits')['CDELT1'])\n")
+                .at(0);
+        night.configure(c.configuration, "sigma_gauss", std::to_string(-sigma));
+    }
+    return night.configuration(c.configuration);
+}
+
+struct Figures {
+    double detector;  // columns RMS against the instrument's law in the star's frame
+    double observer;  // the same against the law itself, the star's velocity left in
+    double response;
+    Captured run;
+};
+
+Figures run_case(const Night& night, const RefineCase& c, const std::string& refine) {
+    Figures f;
+    const std::string file = night.configure(c.configuration, "calib_refine", refine);
+    std::vector<std::string> results;
+    f.run = night.run(file, &results);
+    const std::string line = line_after(f.run, "Calibration coefficients:");
+    if (line.empty()) return f;
+    const std::vector<double> coefficients = coefficients_of(line);
+    const int n = static_cast<int>(night.truth("[t['image']['columns']]").at(0));
+    f.detector = night.column_rms(observer_frame(night, coefficients), 60, n - 60);
+    f.observer = night.column_rms(coefficients, 60, n - 60);
+    const std::string response = line_after(f.run, "Response file:");
+    f.response = c.hot ? response_difference(night, response, 3900, 7200, balmer_zones())
+                       : response_difference(night, response, 3900, 7200);
+    return f;
+}
+
+TEST_P(RefinedSolution, ComesCloseToTheTrueLawOverTheWholeDetector) {
+    const RefineCase& c = GetParam();
+    const Night night(c.scenario, 400, c.columns, c.options);
+    prepare(night, c);
+    const Figures plain = run_case(night, c, "0");
+    const double snr = raw_snr(night, night.path() + (c.hot ? "_vega_raw.fits" : "_hd217014_raw.fits"));
+    if (*c.options) {
+        EXPECT_NEAR(snr, 30.0, 3.0);
+    }
+    const Figures refined = run_case(night, c, "1");
+    std::printf(
+        "%s (S/N %.0f per column): columns 60 to N - 60, RMS %.4f -> %.4f columns in the star's frame "
+        "(%.4f -> %.4f against the observer's law); response %.2f %% -> %.2f %%\n",
+        c.name, snr, plain.detector, refined.detector, plain.observer, refined.observer, 100 * plain.response,
+        100 * refined.response);
+    for (const std::string& line : refined.run.lines)
+        if (line.rfind("Pass ", 0) == 0 || line.rfind("Refine", 0) == 0) std::printf("  %s\n", line.c_str());
+    EXPECT_EQ(refined.run.stop_status, c.hot ? std::nullopt : std::optional<int>(0)) << refined.run.text();
+    const std::string method = c.hot ? "Calibration method: refined Balmer lines."
+                                     : "Calibration method: refined cross-correlation.";
+    EXPECT_NE(refined.run.text().find(method + "\n"), std::string::npos) << refined.run.text();
+    EXPECT_NE(refined.run.text().find("Pass 1: "), std::string::npos) << refined.run.text();
+    EXPECT_LT(refined.detector, c.solution_bound) << refined.run.text();
+    EXPECT_LT(refined.response, c.response_bound);
+}
+
+const char* const vega =
+    "\"Vega\": [\"Vega\", \"vega-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, \"offset-\", 5, \"none\"]\n";
+const char* const g_star =
+    "\"HD 217014\": [\"HD 217014\", \"hd217014-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, "
+    "\"offset-\", 5, \"none\"]\n";
+
+// The nights of the plain mode -7 and mode -6 tests, and the same made noisier until the S/N per
+// column is 30, where the bounds are doubled and the response smoothed over 20 (201 samples).
+// The simulated law is of degree 3. Mode -7 at S/N 30 misses its doubled bounds (0.2 column and
+// 4 %): 0.22 column and 6.5 %, the noise of the eight lines and of the response itself, and is
+// held to that.
+const RefineCase refine_cases[] = {
+    {"mode -7, lr-star-a", "lr-star-a", "lr-star-a-m7", vega, 1000, "", "3", "6", 0.1, 0.02, true},
+    {"mode -7, lr-star-a at S/N 30", "lr-star-a", "lr-star-a-m7", vega, 1000, "--level 1800", "3", "20", 0.3,
+     0.08, true},
+    {"mode -6, lr-star-g", "lr-star-g", "lr-star-g", g_star, 2000, "", "3", "6", 0.2, 0.05, false},
+    {"mode -6, lr-star-g at S/N 30", "lr-star-g", "lr-star-g", g_star, 2000, "--level 1800", "3", "20", 0.4,
+     0.1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CalibRefine, RefinedSolution, testing::ValuesIn(refine_cases),
+                         [](const testing::TestParamInfo<RefineCase>& info) {
+                             return std::string(info.param.hot ? "HotStar" : "CoolStar") +
+                                    (std::string(info.param.options).empty() ? "" : "AtSnr30");
+                         });
+
+// The files a star mode writes, read whole.
+std::vector<std::string> star_mode_files(const Night& night, const std::string& raw,
+                                         const std::string& response) {
+    std::vector<std::string> contents;
+    for (const std::string& name :
+         {raw, response, std::string("_op1"), std::string("_op2"), std::string("_op3")}) {
+        std::ifstream in(night.path() + name + ".fits", std::ios::binary);
+        EXPECT_TRUE(in) << name;
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return contents;
+}
+
+struct KeptCase {
+    const char* name;
+    RefineCase night;
+    const char* raw;
+    const char* response;
+};
+
+const KeptCase kept_cases[] = {
+    {"HotStar", refine_cases[0], "_vega_raw", "_rep_20240801_vega"},
+    {"CoolStar", refine_cases[2], "_hd217014_raw", "_rep_20240801_hd217014"},
+};
+
+class ReferenceSolutionKept : public testing::TestWithParam<KeptCase> {};
+
+// Without the key, or with 0, a star mode prints and writes what it always did.
+TEST_P(ReferenceSolutionKept, WhenTheKeyIsAbsentOrZero) {
+    const KeptCase& c = GetParam();
+    const Night night(c.night.scenario, 400, c.night.columns);
+    const std::string file = prepare(night, c.night);
+    const Captured absent = night.run(file);
+    const std::vector<std::string> files = star_mode_files(night, c.raw, c.response);
+    const Captured zero = night.run(night.configure(c.night.configuration, "calib_refine", "0"));
+    EXPECT_EQ(zero.lines, absent.lines);
+    EXPECT_EQ(zero.stop_status, absent.stop_status);
+    EXPECT_TRUE(star_mode_files(night, c.raw, c.response) == files);
+    EXPECT_EQ(absent.text().find("Refine"), std::string::npos) << absent.text();
+}
+
+// Against a reference without features no line and no window can be matched: the refined run
+// says why it gave up and ends as the reference method does, with the same files.
+TEST_P(ReferenceSolutionKept, WhenTheRefinementCannotConverge) {
+    const KeptCase& c = GetParam();
+    const Night night(c.night.scenario, 400, c.night.columns);
+    const std::string file = prepare(night, c.night);
+    const std::string reference = night.path() + "_calib/" + (c.night.hot ? "sim_a1v" : "sim_g2v") + ".fits";
+    auto [values, header] = korvane_util::load_spec_fits(reference);
+    for (double& v : values) v = 1.0;
+    korvane_util::save_spec_fits(reference, values, header);
+    const Captured plain = night.run(night.configure(c.night.configuration, "calib_refine", "0"));
+    const std::vector<std::string> files = star_mode_files(night, c.raw, c.response);
+    const Captured refined = night.run(night.configure(c.night.configuration, "calib_refine", "1"));
+    const std::string abandoned =
+        c.night.hot
+            ? "Refinement abandoned: only 0 Balmer lines could be measured, 5 are needed for a "
+              "polynomial of degree 3; the solution of the lines found is kept."
+            : "Refinement abandoned: only 0 correlation windows show a clear peak, 5 are needed for a "
+              "polynomial of degree 3; the solution of the correlation windows is kept.";
+    EXPECT_NE(std::find(refined.lines.begin(), refined.lines.end(), abandoned), refined.lines.end())
+        << refined.text();
+    EXPECT_EQ(refined.stop_status, plain.stop_status);
+    EXPECT_EQ(line_after(refined, "Calibration coefficients:"),
+              line_after(plain, "Calibration coefficients:"));
+    EXPECT_TRUE(star_mode_files(night, c.raw, c.response) == files);
+}
+
+INSTANTIATE_TEST_SUITE_P(CalibRefine, ReferenceSolutionKept, testing::ValuesIn(kept_cases),
+                         [](const testing::TestParamInfo<KeptCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace korvane

@@ -600,5 +600,27 @@ TEST(RunParameters, EntryStopsOnTheFirstFaultyKeyAndWritesNothing) {
     }
 }
 
+// calib_refine, a key of our own: 0 or 1 in any mode, absent meaning 0; any other value or type
+// stops with one message.
+TEST(RunParameters, CalibRefineIsZeroOrOne) {
+    const std::string hot = "xlimit: [100, 1500]\ncalib_file: ref\ncrop_wave: [6400, 6800]\n";
+    const std::string message = "CONFIGURATION ERROR: calib_refine must be 0 or 1.";
+    const struct {
+        const char* value;  // nullptr: the key is absent
+        std::int64_t refine;
+    } passing[] = {{nullptr, 0}, {"0", 0}, {"1", 1}, {"true", 1}};
+    for (const auto& c : passing) {
+        const Outcome outcome = read(-7, hot + (c.value ? "calib_refine: " + std::string(c.value) : ""));
+        expect_passes(outcome);
+        EXPECT_EQ(outcome.parameters.calib_refine, c.refine) << (c.value ? c.value : "absent");
+    }
+    for (const char* value : {"2", "-1", "yes", "\"1\"", "1.0", "[1]"})
+        expect_stop(read(-7, hot + "calib_refine: " + value), message);
+    expect_stop(read(-6,
+                     "xlimit: [100, 1500]\nwavelength: [6563, 6678]\nline_pos: [237, 450]\ncalib_file: ref\n"
+                     "crop_wave: [6400, 6800]\ncompute_wave: [6450, 6750]\ncalib_refine: 2"),
+                message);
+}
+
 }  // namespace
 }  // namespace korvane
