@@ -1,3 +1,291 @@
 #include "editor/viewers/image_view.h"
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+#include <qcustomplot.h>
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+#include "editor/viewers/image_regions.h"
+#include "editor/viewers/levels_panel.h"
+#include "editor/viewers/plot_widget.h"
+
+namespace {
+constexpr int kClickRadius = 5;     // pixels
+constexpr double kClickMove = 3.0;  // a press and release further apart is a drag
+}  // namespace
+
+// The image as 8-bit grey through the levels, its rows stored top row first so that row 0 of the
+// image is drawn at the bottom. Only the part of it inside the view is drawn, so a replot costs
+// the size of the view, not of the image.
+class GreyImageItem : public QCPAbstractItem {
+public:
+    explicit GreyImageItem(QCustomPlot* plot) : QCPAbstractItem(plot) { setSelectable(false); }
+
+    void set_image(const korvane_util::Image* image, const DisplayLevels& levels) {
+        if (image == nullptr || image->empty()) {
+            grey_ = QImage();
+            return;
+        }
+        const int rows = static_cast<int>(image->rows()), columns = static_cast<int>(image->columns());
+        if (grey_.width() != columns || grey_.height() != rows)
+            grey_ = QImage(columns, rows, QImage::Format_Grayscale8);
+        const double span = levels.high - levels.low;
+        const double scale = span > 0.0 ? 255.0 / span : 0.0;
+        const double low = levels.low;
+        for (int r = 0; r < rows; ++r) {
+            const double* in = image->row(static_cast<std::size_t>(r));
+            uchar* out = grey_.scanLine(rows - 1 - r);
+            for (int c = 0; c < columns; ++c) {
+                const double v = in[c];
+                double t = span > 0.0 ? (v - low) * scale : (v >= levels.high ? 255.0 : 0.0);
+                t = std::clamp(t, 0.0, 255.0);
+                out[c] = std::isnan(v) ? 0 : static_cast<uchar>(t);
+            }
+        }
+    }
+
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }
+
+protected:
+    void draw(QCPPainter* painter) override {
+        if (grey_.isNull()) return;
+        QCPAxis* x = parentPlot()->xAxis;
+        QCPAxis* y = parentPlot()->yAxis;
+        const QRect area = clipRect();
+        const int columns = grey_.width(), rows = grey_.height();
+        auto clamped = [](double v, int top) { return std::clamp(static_cast<int>(v), 0, top); };
+        const int c0 = clamped(std::floor(x->pixelToCoord(area.left())), columns);
+        const int c1 = clamped(std::ceil(x->pixelToCoord(area.right() + 1)), columns);
+        const int r0 = clamped(std::floor(y->pixelToCoord(area.bottom() + 1)), rows);
+        const int r1 = clamped(std::ceil(y->pixelToCoord(area.top())), rows);
+        if (c1 <= c0 || r1 <= r0) return;
+        const QRectF target(QPointF(x->coordToPixel(c0), y->coordToPixel(r1)),
+                            QPointF(x->coordToPixel(c1), y->coordToPixel(r0)));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->drawImage(target, grey_, QRectF(c0, rows - r1, c1 - c0, r1 - r0));
+    }
+
+private:
+    QImage grey_;
+};
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+    plot_ = new QCustomPlot(this);
+    levels_panel_ = new LevelsPanel(this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(plot_, 1);
+    layout->addWidget(levels_panel_);
+
+    style_plot(plot_, 9);
+    plot_->legend->setVisible(false);
+    plot_->setSelectionTolerance(kClickRadius);
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->xAxis->grid()->setVisible(false);
+    plot_->yAxis->grid()->setVisible(false);
+    plot_->xAxis->setRange(0, 1);
+    plot_->yAxis->setRange(0, 1);
+
+    grey_ = new GreyImageItem(plot_);
+    markers_ = plot_->addGraph();
+    markers_->setLineStyle(QCPGraph::lsNone);
+    markers_->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(Qt::red, 2), QBrush(Qt::red), 10));
+    circles_ = plot_->addGraph();
+    circles_->setLineStyle(QCPGraph::lsNone);
+    circles_->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::green, 2), Qt::NoBrush, 10));
+
+    connect(plot_, &QCustomPlot::afterLayout, this, [this] {
+        if (fit_pending_ && image_) {
+            fit_pending_ = false;
+            fit_to_image();
+        }
+        keep_square_pixels();
+    });
+    connect(plot_, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* event) { emit mouse_moved(view_position(event->position())); });
+    connect(plot_, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { press_position_ = event->position(); });
+    connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+        const QPointF at = event->position();
+        if ((at - press_position_).manhattanLength() > kClickMove) return;
+        emit mouse_clicked(view_position(at), event->modifiers(), line_at(at));
+    });
+    connect(levels_panel_, &LevelsPanel::levels_dragged, this, [this](DisplayLevels levels) {
+        levels_ = levels;
+        levels_to_grey();
+    });
+}
+
+ImageView::~ImageView() = default;
+
+void ImageView::show_image(std::shared_ptr<const korvane_util::Image> image) {
+    image_ = std::move(image);
+    statistics_ = pixel_statistics(image_->values());
+    levels_panel_->set_histogram(statistics_);
+    if (levels_.high == 1.0) levels_ = auto_levels(image_->values(), statistics_);
+    levels_panel_->set_levels(levels_);
+    levels_to_grey();
+}
+
+void ImageView::clear() {
+    image_.reset();
+    statistics_ = PixelStatistics();
+    levels_to_grey();
+}
+
+void ImageView::set_levels(const DisplayLevels& levels) {
+    levels_ = levels;
+    levels_panel_->set_levels(levels);
+    levels_to_grey();
+}
+
+void ImageView::levels_to_grey() {
+    grey_->set_image(image_.get(), levels_);
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ImageView::fit_to_image() {
+    const QRect area = plot_->axisRect()->rect();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    const double columns = static_cast<double>(image_->columns()), rows = static_cast<double>(image_->rows());
+    const double units_per_pixel = std::max(columns / area.width(), rows / area.height());
+    plot_->xAxis->setRange(columns / 2, units_per_pixel * area.width(), Qt::AlignCenter);
+    plot_->yAxis->setRange(rows / 2, units_per_pixel * area.height(), Qt::AlignCenter);
+}
+
+QPointF ImageView::view_position(const QPointF& screen_position) const {
+    return {plot_->xAxis->pixelToCoord(screen_position.x()), plot_->yAxis->pixelToCoord(screen_position.y())};
+}
+
+void ImageView::keep_square_pixels() { plot_->yAxis->setScaleRatio(plot_->xAxis, 1.0); }
+
+bool ImageView::in_image_rect(const QPointF& position) const {
+    if (!image_) return false;
+    return position.x() >= 0 && position.y() >= 0 && position.x() <= static_cast<double>(image_->columns()) &&
+           position.y() <= static_cast<double>(image_->rows());
+}
+
+std::optional<QPoint> ImageView::pixel_at(const QPointF& position) const {
+    if (!image_) return std::nullopt;
+    const double x = std::trunc(position.x()), y = std::trunc(position.y());
+    if (x < 0 || y < 0 || x >= static_cast<double>(image_->columns()) ||
+        y >= static_cast<double>(image_->rows()))
+        return std::nullopt;
+    return QPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+double ImageView::value_at(const QPoint& pixel) const {
+    return (*image_)(static_cast<std::size_t>(pixel.y()), static_cast<std::size_t>(pixel.x()));
+}
+
+void ImageView::zoom_one_to_one() {
+    const QRect area = plot_->axisRect()->rect();
+    if (area.width() <= 0) return;
+    const double screen_pixel = plot_->xAxis->range().size() / area.width();
+    plot_->xAxis->scaleRange(1.0 / screen_pixel);
+    plot_->yAxis->scaleRange(1.0 / screen_pixel);
+    plot_->replot();
+}
+
+QCPItemLine* ImageView::add_line(const QPointF& from, const QPointF& to, const QColor& colour, double width) {
+    auto* line = new QCPItemLine(plot_);
+    line->setSelectable(false);
+    line->start->setCoords(from);
+    line->end->setCoords(to);
+    line->setPen(QPen(colour, width));
+    refresh();
+    return line;
+}
+
+BandRegion* ImageView::add_band(double lo, double hi, const QColor& fill, const QColor& edge) {
+    auto* band = new BandRegion(plot_, lo, hi, fill, QPen(edge, 1));
+    refresh();
+    return band;
+}
+
+BandRegion* ImageView::add_band(double lo, double hi, const QColor& fill) {
+    return add_band(lo, hi, fill, QColor(0, 0, 255, 200));
+}
+
+RectRegion* ImageView::add_rect(const QRectF& region, const QColor& colour, double width) {
+    auto* rect = new RectRegion(plot_, region, QPen(colour, width));
+    refresh();
+    return rect;
+}
+
+QCPItemText* ImageView::add_text(const QPointF& position, const QString& text, const QColor& colour) {
+    auto* item = new QCPItemText(plot_);
+    item->setSelectable(false);
+    item->position->setCoords(position);
+    item->setText(text);
+    item->setColor(colour);
+    refresh();
+    return item;
+}
+
+void ImageView::remove_item(QCPAbstractItem* item) {
+    plot_->removeItem(item);
+    refresh();
+}
+
+QCPItemLine* ImageView::line_at(const QPointF& screen_position) const {
+    QCPItemLine* nearest = nullptr;
+    double best = kClickRadius;
+    for (int i = 0; i < plot_->itemCount(); ++i) {
+        auto* line = qobject_cast<QCPItemLine*>(plot_->item(i));
+        if (line == nullptr) continue;
+        const double distance = line->selectTest(screen_position, false);
+        if (distance >= 0 && distance <= best) {
+            best = distance;
+            nearest = line;
+        }
+    }
+    return nearest;
+}
+
+void ImageView::set_markers(const QVector<double>& x, const QVector<double>& y) {
+    markers_->setData(x, y);
+    refresh();
+}
+
+void ImageView::set_circles(const QVector<double>& x, const QVector<double>& y) {
+    circles_->setData(x, y);
+    refresh();
+}
+
+int ImageView::marker_count() const { return markers_->dataCount(); }
+
+bool ImageView::export_png(const QString& file_name, int width) const {
+    const int height = static_cast<int>(
+        std::lround(static_cast<double>(width) * plot_->height() / std::max(1, plot_->width())));
+    return plot_->savePng(file_name, width, std::max(1, height));
+}
+
+void ImageView::refresh() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+
+bool one_modifier(Qt::KeyboardModifiers modifiers) {
+    int held = 0;
+    for (Qt::KeyboardModifier m : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+        if (modifiers & m) ++held;
+    return held == 1;
+}
+
+namespace {
+QString value_text(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    return QString::number(static_cast<long long>(std::trunc(value)));
+}
+}  // namespace
+
+QString position_text(const QPoint& pixel, double value) {
+    return QString("x : %1 , y : %2 , I : %3").arg(pixel.x() + 1).arg(pixel.y() + 1).arg(value_text(value));
+}
+
+QString click_text(const QPoint& pixel, double value) {
+    return QString("click x : %1 , y : %2 , I : %3").arg(pixel.x()).arg(pixel.y()).arg(value_text(value));
+}

@@ -1,0 +1,42 @@
+// FITS images for the viewers: the primary unit of a file read whole into memory through the
+// toolkit's reader, either at once or on a worker thread so that a large file does not hold up
+// the window.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "toolkit/fits_header.h"
+#include "toolkit/image.h"
+
+struct FitsImage {
+    std::shared_ptr<const korvane_util::Image> data;  // rows x columns
+    korvane_util::FitsHeader header;
+};
+
+// The file cannot be read as a 2D image; what() names the file and says what is wrong.
+class FitsImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the primary unit of file_name (complete name); throws FitsImageError.
+FitsImage read_fits_image(const QString& file_name);
+
+// Reads file_name on a worker thread; then, on context's thread, runs shown with the image or
+// failed with the error text. Nothing runs when context is gone by then.
+void read_fits_image_later(QObject* context, const QString& file_name, std::function<void(FitsImage)> shown,
+                           std::function<void(QString)> failed);
+
+// The value of a header card as the header table shows it: texts without their quotes, logical
+// values as True and False, reals as Python prints them; the text of a COMMENT or HISTORY card.
+QString card_value_text(const korvane_util::FitsCard& card);
+
+// The object name of an image: the value of the first of OBJECT, OBJNAME, TARGET, TARGNAME, NAME
+// present in its header; empty when none is present, when that value ends with "-", or when the
+// file cannot be read.
+std::optional<QString> get_fits_object_name(const QString& filename);
