@@ -13,19 +13,28 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPair>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
+#include <array>
+#include <memory>
 
 #include "editor/shell/form_widget.h"
 #include "engine/config_value.h"
+#include "toolkit/fits_header.h"
+#include "toolkit/image.h"
 
 class QAbstractButton;
 class QListWidgetItem;
 class QMenu;
 class QPoint;
 class StdoutRedirector;
+class QCPAbstractItem;
+class QCPItemLine;
+class RectRegion;
 
 class main_wnd_UI : public QObject {
     Q_OBJECT
@@ -134,6 +143,37 @@ public:
 
     // ---- Image tab (viewers/image_tab.cpp) ----
     void setup_image_tab();
+    void img_open();
+    void new_img_name();
+    // Reads the file on a worker thread and shows it; a file that cannot be read leaves the image
+    // shown and says why in a message box. img_displayed follows a display.
+    void img_display(const QString& file_name);
+    void img_plus();
+    void img_moins();
+    void img_effacer_point();
+    void recall_hor_line();
+    void zoom11_clicked();
+    void seuils_auto_clicked();
+    void img_compute_smile();
+    void _on_smile_roi_final();
+    void bin_auto();
+    void show_reticule();
+    void display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy);
+    void update_region_change();
+    void erase_bin_zone();
+    void saveas_img_clicked();
+    void img_export();
+    void on_mouse_move(const QPointF& position);
+    void on_mouse_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line);
+
+    std::shared_ptr<const korvane_util::Image> curr_img;
+    korvane_util::FitsHeader curr_img_header;
+    double img_seuil_bas = 0.0;
+    double img_seuil_haut = 1.0;
+    QVector<double> imgpx, imgpy;
+    QList<QCPAbstractItem*> image_overlays;
+    int last_hor_line = 0;
+    RectRegion* smile_roi = nullptr;
 
     // ---- Spectrum tab (viewers/spectrum_tab.cpp) ----
     void setup_spectrum_tab();
@@ -146,9 +186,15 @@ public:
     void setup_help();
     void show_help_start_page();
 
+signals:
+    // The image tab shows file_name.
+    void img_displayed(const QString& file_name);
+
 private:
     void load_form();
     void remove_console_capture();
+    void img_remove_overlays();
+    int img_display_request = 0;
     void connect_shell_actions();
 };
 
