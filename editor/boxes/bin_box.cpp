@@ -1,0 +1,118 @@
+#include "editor/boxes/bin_box.h"
+
+#include <qcustomplot.h>
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "editor/boxes/box_values.h"
+#include "editor/shell/print_text.h"
+#include "editor/viewers/bin_zone_bands.h"
+#include "editor/viewers/image_regions.h"
+#include "editor/viewers/image_view.h"
+
+BIN_box::BIN_box(main_wnd_UI* main_window, YAML::Node binning)
+    : ImageBox("binning.ui", "bin_view", tr("Gestion zones de binning"), main_window), binning_(binning) {
+    connect(field<QPushButton>("img_next_btn"), &QPushButton::clicked, this, &BIN_box::img_next);
+    connect(field<QPushButton>("img_prev_btn"), &QPushButton::clicked, this, &BIN_box::img_prev);
+    connect(field<QPushButton>("show_zones_btn"), &QPushButton::clicked, this, &BIN_box::show_reticule);
+    connect(field<QPushButton>("clear_zones_btn"), &QPushButton::clicked, this, &BIN_box::erase_bin_zone);
+}
+
+void BIN_box::set_config() {
+    const YAML::Node& group = binning_;
+    field<QLineEdit>("sky_zone_text")->setText(join_values(group["sky"], ", "));
+    field<QLineEdit>("bin_size_text")->setText(scalar_text(group["bin_size"]));
+    field<QLabel>("posy_lbl")->setText(scalar_text(group["posy"]));
+}
+
+void BIN_box::set_image(const QString& panel_name) {
+    panel = panel_name;
+    file_img = panel_files(panel_name).image;
+    field<QLineEdit>("img_name_text")->setText(QFileInfo(file_img).fileName());
+    if (!display_file(file_img)) field<QLineEdit>("img_name_text")->clear();
+}
+
+void BIN_box::step(int direction) {
+    if (const std::optional<QString> stepped = step_file(file_img, direction)) {
+        file_img = *stepped;
+        field<QLineEdit>("img_name_text")->setText(QFileInfo(file_img).fileName());
+        display_file(file_img);
+    }
+}
+
+void BIN_box::img_next() { step(1); }
+
+void BIN_box::img_prev() { step(-1); }
+
+void BIN_box::show_reticule() {
+    if (!myimg_data) return;
+    auto* sky_field = field<QLineEdit>("sky_zone_text");
+    auto* size_field = field<QLineEdit>("bin_size_text");
+    auto* posy_field = field<QLabel>("posy_lbl");
+    const int rows = static_cast<int>(myimg_data->rows());
+    if (sky_field->text().isEmpty()) {
+        const BinZones zones = default_bin_zones(rows);
+        posy_field->setText(QString::number(zones.posy));
+        size_field->setText(QString::number(zones.bin_size));
+        sky_field->setText(sky_text(zones.sky, ","));
+    }
+    const std::optional<QList<int>> sky = whole_numbers(sky_field->text());
+    const std::optional<int> bin_size = whole_number(size_field->text());
+    if (!sky || sky->size() != 4 || !bin_size) return;
+    const std::optional<int> posy = whole_number(posy_field->text());
+    const int row = posy && *posy != 0 ? *posy : rows / 2;
+    remove_overlays();
+    for (BandRegion* band :
+         draw_bin_zones(*view(), {(*sky)[0], (*sky)[1], (*sky)[2], (*sky)[3]}, *bin_size, row)) {
+        image_overlays.append(band);
+        connect(band, &BandRegion::region_change_finished, this, &BIN_box::update_region_change);
+    }
+}
+
+void BIN_box::update_region_change() {
+    const std::optional<BinZones> zones = drawn_bin_zones(image_overlays);
+    if (!zones) return;
+    field<QLabel>("posy_lbl")->setText(QString::number(zones->posy));
+    field<QLineEdit>("bin_size_text")->setText(QString::number(zones->bin_size));
+    field<QLineEdit>("sky_zone_text")->setText(sky_text(zones->sky, ","));
+}
+
+void BIN_box::erase_bin_zone() { remove_overlays(); }
+
+void BIN_box::store_config() {
+    const QString sky = field<QLineEdit>("sky_zone_text")->text();
+    if (sky.isEmpty()) {
+        binning_["sky"] = std::vector<int>{0, 0, 0, 0};
+        print_text(tr("Erreur valeur sky non valide"));
+    } else {
+        const std::optional<QList<int>> values = whole_numbers(sky);
+        if (!values) return;
+        binning_["sky"] = std::vector<int>(values->begin(), values->end());
+    }
+    const QString bin_size = field<QLineEdit>("bin_size_text")->text();
+    if (bin_size.isEmpty()) {
+        binning_["bin_size"] = 0;
+        print_text(tr("Erreur valeur bin size à zéro"));
+    } else {
+        const std::optional<int> value = whole_number(bin_size);
+        if (!value) return;
+        binning_["bin_size"] = *value;
+    }
+    const QString posy = field<QLabel>("posy_lbl")->text();
+    if (posy.isEmpty()) {
+        binning_["posy"] = 0;
+        print_text(tr("Erreur valeur posy à zéro"));
+    } else if (const std::optional<int> value = whole_number(posy)) {
+        binning_["posy"] = *value;
+    }
+}
+
+void BIN_box::closeEvent(QCloseEvent* event) {
+    store_config();
+    setPinned(false);
+    event->accept();
+}

@@ -1,0 +1,42 @@
+// The geometry box of the guided panels: the first image of the panel's series, and the
+// geometry values of the configuration (xlimit, posy_exclude, tilt, slant, smile_radius) with
+// their limits picked on the image and a smile measurement.
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <array>
+
+#include "editor/boxes/image_box.h"
+
+class QCPItemLine;
+class RectRegion;
+
+class GEOM_box : public LampImageBox {
+    Q_OBJECT
+public:
+    // geometry: the panels' geometry group, written by store_config.
+    GEOM_box(main_wnd_UI* mainwindow, YAML::Node geometry);
+
+    // hidden: [hide tilt and slant, (no effect), hide smile].
+    void set_config(const std::array<bool, 3>& hidden = {true, true, true});
+    void set_image(const QString& panel_name);
+    void store_config();
+
+    void toggle_visu_lines();
+    void smile_clicked();
+
+    RectRegion* smile_roi = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void on_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line);
+    void on_smile_roi_final();
+    void remove_smile_roi();
+    void add_limit(const QString& field_name, double at, bool vertical, const QColor& first,
+                   const QColor& second);
+
+    YAML::Node geometry_;
+};
