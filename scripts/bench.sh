@@ -64,4 +64,9 @@ echo "numpy and scipy, median wall time: $numpy_seconds s, $ratio_numpy times th
 echo "----- kernel micro-benchmarks (one 2080 x 3096 frame; s_per_MP = time per megapixel) -----"
 "$bin/korvane-kernel-benchmarks" --benchmark_counters_tabular=true
 
+if [ -x "$bin/korvane-image-view-benchmarks" ]; then
+  echo "----- editor image view (6000 x 4000 image; ms per iteration) -----"
+  QT_QPA_PLATFORM=offscreen "$bin/korvane-image-view-benchmarks"
+fi
+
 echo "run_seconds=$run_seconds peak_mb=$peak_mb ratio_numpy=$ratio_numpy"
