@@ -161,6 +161,8 @@ public:
     void display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy);
     void update_region_change();
     void erase_bin_zone();
+    // bin_size and sky into the configuration text (update_conf_file); posy is not written.
+    void update_bin_conf();
     void saveas_img_clicked();
     void img_export();
     void on_mouse_move(const QPointF& position);

@@ -69,6 +69,7 @@ void main_wnd_UI::setup_image_tab() {
     button("bin_auto_btn", &main_wnd_UI::bin_auto);
     button("show_reticule_btn", &main_wnd_UI::show_reticule);
     button("erase_binzone_btn", &main_wnd_UI::erase_bin_zone);
+    button("update_bin_conf_btn", &main_wnd_UI::update_bin_conf);
     button("img_saveas_btn", &main_wnd_UI::saveas_img_clicked);
     button("img_export_btn", &main_wnd_UI::img_export);
     connect(widget<QLineEdit>("img_file_text"), &QLineEdit::editingFinished, this,
@@ -316,6 +317,11 @@ void main_wnd_UI::update_region_change() {
 }
 
 void main_wnd_UI::erase_bin_zone() { img_remove_overlays(); }
+
+void main_wnd_UI::update_bin_conf() {
+    update_conf_file("bin_size: ", widget<QLabel>("bin_size_label")->text());
+    update_conf_file("sky: [", widget<QLabel>("bin_liste_label")->text() + "]");
+}
 
 void main_wnd_UI::saveas_img_clicked() {
     if (!curr_img) return;
