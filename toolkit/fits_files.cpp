@@ -422,6 +422,11 @@ std::pair<std::vector<double>, FitsHeader> load_spec_fits(const std::string& fil
     return {std::move(primary.values), std::move(primary.header)};
 }
 
+FitsHeader load_fits_header(const std::string& file) {
+    const FitsPtr opened = open_for_reading(file);
+    return read_header(opened.get(), file);
+}
+
 void save_spec_fits(const std::string& file, std::span<const double> data, const FitsHeader& header) {
     write_floats(file, {static_cast<long>(data.size())}, data, header);
 }

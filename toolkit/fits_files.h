@@ -47,6 +47,9 @@ void save_fits_image_uint16(const std::string& file, const Image& image, const F
 // Reads a one-dimensional profile (complete file name). Stops when missing or not 1D.
 std::pair<std::vector<double>, FitsHeader> load_spec_fits(const std::string& file);
 
+// The primary header of a FITS file, its data left unread. Stops when missing or unreadable.
+FitsHeader load_fits_header(const std::string& file);
+
 // Writes the profile as 32-bit floats with the header, replacing the file.
 void save_spec_fits(const std::string& file, std::span<const double> data, const FitsHeader& header);
 
