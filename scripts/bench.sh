@@ -61,6 +61,11 @@ echo "median CPU time (user + system): $cpu_seconds s"
 echo "peak resident memory: $peak_mb MB (64-bit target stack: $stack_mb MB)"
 echo "numpy and scipy, median wall time: $numpy_seconds s, $ratio_numpy times the engine's (load average: $(cut -d ' ' -f 1-3 /proc/loadavg))"
 
+echo "----- spectrum tab: a 100,000-sample profile opened and plotted, a Control-drag (ms per run) -----"
+if [ -x "$bin/korvane-spectrum-bench" ]; then
+  QT_QPA_PLATFORM=offscreen "$bin/korvane-spectrum-bench"
+fi
+
 echo "----- kernel micro-benchmarks (one 2080 x 3096 frame; s_per_MP = time per megapixel) -----"
 "$bin/korvane-kernel-benchmarks" --benchmark_counters_tabular=true
 
