@@ -20,12 +20,16 @@ packages=(
   python3 python3-numpy python3-scipy python3-astropy
   # The editor: Qt 6 (Widgets, UiTools, Network, Pdf, LinguistTools; libqt6opengl6-dev because
   # the UiTools CMake package asks for Qt6OpenGL), QCustomPlot for Qt 6, MuPDF for the manual's
-  # text search, and Xvfb with xauth and xdotool (keys pressed in it) for the tests of the real window.
+  # text search (static, with the development files of the libraries it links), and Xvfb with
+  # xauth and xdotool (keys pressed in it) for the tests of the real window.
   qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-pdf-dev
   qt6-qpa-plugins
   libqcustomplot-dev libqcustomplot2.1-qt6
-  libmupdf-dev
+  libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev libharfbuzz-dev
   xvfb xauth xdotool fonts-dejavu-core
+  # The bright-star catalogue (namedstars.dat, unnamedstars.dat, starnames.dat) from which the
+  # build makes the help's tables of reference stars.
+  kstars-data
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev libomp-dev)

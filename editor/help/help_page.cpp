@@ -1,6 +1,193 @@
-// The help page: built-in pages, atlas, star tables and the operator's manual, with search.
+// The help page: built-in pages and atlas, star tables, the operator's manual, and the search
+// over whichever of them is shown.
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+
 #include "editor/shell/main_wnd_UI.h"
+#include "editor/shell/paths.h"
+#include "editor/shell/print_text.h"
 
-void main_wnd_UI::setup_help() {}
+namespace {
 
-void main_wnd_UI::show_help_start_page() {}
+constexpr int html_page = 0;
+constexpr int pdf_page = 1;
+constexpr int table_page = 2;
+constexpr int status_time_ms = 2000;
+const QString start_page = "/help/diag.html";
+
+struct HelpDocument {
+    const char* french_entry;
+    const char* english_entry;
+    QString french_file;
+    QString english_file;
+    HelpKind kind;
+};
+
+const std::vector<HelpDocument>& help_documents() {
+    static const std::vector<HelpDocument> documents = {
+        {"Diagramme", "Diagram", "diag.html", "diag.html", HelpKind::html},
+        {"Manuel Param", "Manual Param", "manuel_ref_param.html", "manuel_ref_param_EN.html", HelpKind::html},
+        {"Atlas spectre", "Spectra atlas", "Atlas.htm", "Atlas_En.htm", HelpKind::html},
+        {"liste etoiles G", "G stars list", "liste_G_stars.txt", "liste_G_stars.txt", HelpKind::table},
+        {"liste etoiles A", "A stars list", "liste_A_stars.txt", "liste_A_stars.txt", HelpKind::table},
+        {"Manuel operateur", "Operator Manual", "korvane_editor_quickmanuel_FR.pdf",
+         "korvane_editor_quickmanuel_EN.pdf", HelpKind::pdf},
+    };
+    return documents;
+}
+
+// A link of the help pages as a page of the built-in help: only qrc:/help/ pages are shown.
+bool inside_help_resources(const QUrl& url) {
+    return url.scheme() == "qrc" && url.path().startsWith("/help/") && !url.path().contains("/../");
+}
+
+}  // namespace
+
+void main_wnd_UI::setup_help() {
+    auto* combo = widget<QComboBox>("help_combo");
+    for (const HelpDocument& document : help_documents()) {
+        combo->addItem(langue == "Fr" ? document.french_entry : document.english_entry);
+    }
+    auto* browser = widget<QTextBrowser>("help_browser");
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    browser->setStyleSheet("QTextBrowser { background-color: white; color: black; }");
+    connect(browser, &QTextBrowser::anchorClicked, this, &main_wnd_UI::anchor_clicked);
+    connect(combo, &QComboBox::currentIndexChanged, this, &main_wnd_UI::help_combo_selection);
+    connect(widget<QPushButton>("help_find_btn"), &QPushButton::clicked, this,
+            &main_wnd_UI::help_find_clicked);
+    connect(widget<QPushButton>("parvex_dir_btn"), &QPushButton::clicked, this,
+            &main_wnd_UI::parvex_dir_clicked);
+    connect(widget<QPushButton>("parvex_run_btn"), &QPushButton::clicked, this,
+            &main_wnd_UI::parvex_run_clicked);
+}
+
+void main_wnd_UI::show_help_start_page() {
+    display_help(start_page);
+    widget<QStackedWidget>("stackedWidget")->setCurrentIndex(html_page);
+}
+
+void main_wnd_UI::display_help(const QString& path) {
+    widget<QTextBrowser>("help_browser")->setSource(QUrl("qrc:" + path));
+}
+
+void main_wnd_UI::anchor_clicked(const QUrl& link) {
+    auto* browser = widget<QTextBrowser>("help_browser");
+    const QString whole = link.toString();
+    const QString target = whole.mid(whole.lastIndexOf('/') + 1);
+    if (target.startsWith("man")) {
+        const QUrl page = browser->source().resolved(QUrl(target));
+        if (inside_help_resources(page)) {
+            browser->setSource(page);
+            return;
+        }
+    }
+    browser->setSource(QUrl("qrc:/help/diag.html#" + target));
+}
+
+void main_wnd_UI::help_combo_selection(int index) {
+    if (index < 0 || index >= static_cast<int>(help_documents().size())) return;
+    const HelpDocument& document = help_documents()[index];
+    const QString file = langue == "Fr" ? document.french_file : document.english_file;
+    auto* pages = widget<QStackedWidget>("stackedWidget");
+    help_search.kind = document.kind;
+    switch (document.kind) {
+        case HelpKind::html:
+            pages->setCurrentIndex(html_page);
+            display_help("/help/" + file);
+            break;
+        case HelpKind::table:
+            pages->setCurrentIndex(table_page);
+            help_search.table_matches.clear();
+            help_search.table_current = -1;
+            help_search.table_last.clear();
+            help_load_stars(data_path("help/" + file));
+            break;
+        case HelpKind::pdf:
+            help_show_pdf(data_path("help/" + file));
+            pages->setCurrentIndex(pdf_page);
+            break;
+        case HelpKind::none:
+            break;
+    }
+}
+
+void main_wnd_UI::help_show_pdf(const QString& file) {
+    auto* container = widget<QWidget>("help_pdf_container");
+    // The earlier view goes before its document: a view outliving its document is fine, the
+    // other way round the view reacts to the closing document while half destroyed.
+    delete container->findChild<QPdfView*>(QString(), Qt::FindDirectChildrenOnly);
+    delete container->findChild<QPdfDocument*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* view = new QPdfView(container);
+    auto* document = new QPdfDocument(container);
+    document->load(file);
+    view->setDocument(document);
+    view->setPageMode(QPdfView::PageMode::MultiPage);
+    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    container->layout()->addWidget(view);
+    help_search.pdf_text = std::make_shared<PdfTextIndex>(file);
+    help_search.pdf_document = document;
+    help_search.pdf_results.clear();
+    help_search.pdf_current = -1;
+    help_search.pdf_last.clear();
+}
+
+void main_wnd_UI::help_find_clicked() {
+    const QString text = widget<QLineEdit>("help_find_texte")->text();
+    if (text.isEmpty()) return;
+    switch (help_search.kind) {
+        case HelpKind::html:
+            help_find_html(text);
+            break;
+        case HelpKind::pdf:
+            help_find_pdf(text);
+            break;
+        case HelpKind::table:
+            help_find_star(text);
+            break;
+        case HelpKind::none:
+            break;
+    }
+}
+
+void main_wnd_UI::help_find_html(const QString& text) {
+    auto* browser = widget<QTextBrowser>("help_browser");
+    if (browser->find(text) || browser->find(text, QTextDocument::FindBackward)) return;
+    ui->statusBar()->showMessage("No matches Found", status_time_ms);
+}
+
+void main_wnd_UI::help_find_pdf(const QString& text) {
+    HelpSearch& search = help_search;
+    if (text != search.pdf_last) {
+        search.pdf_last = text;
+        search.pdf_results = search.pdf_text ? search.pdf_text->find(text) : std::vector<PdfHit>{};
+        search.pdf_current = -1;
+        if (search.pdf_results.empty()) {
+            print_text(tr("Aucun résultat trouvé"));
+            return;
+        }
+    }
+    if (search.pdf_results.empty()) return;
+    search.pdf_current = (search.pdf_current + 1) % static_cast<int>(search.pdf_results.size());
+    const PdfHit& hit = search.pdf_results[search.pdf_current];
+    auto* view =
+        widget<QWidget>("help_pdf_container")->findChild<QPdfView*>(QString(), Qt::FindDirectChildrenOnly);
+    if (view != nullptr) {
+        view->pageNavigator()->jump(hit.page, hit.rect.topLeft(), view->zoomFactor());
+        view->setFocus();
+    }
+    ui->statusBar()->showMessage(
+        QString("Result %1/%2").arg(search.pdf_current + 1).arg(search.pdf_results.size()), status_time_ms);
+}

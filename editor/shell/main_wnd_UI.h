@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/help/help_search.h"
 #include "editor/shell/form_widget.h"
 #include "editor/viewers/profile_files.h"
 #include "engine/config_value.h"
@@ -44,6 +45,7 @@ class StdoutRedirector;
 class QCPAbstractItem;
 class QCPItemLine;
 class RectRegion;
+class QUrl;
 
 class main_wnd_UI : public QObject {
     Q_OBJECT
@@ -267,10 +269,24 @@ public:
     // ---- Response builder tab (viewers/response_tab.cpp) ----
     void setup_response_tab();
 
-    // ---- Help page (help/help_page.cpp) ----
+    // ---- Help page (help/) ----
     // Wires the help page; display_help shows its start page at the end of construction.
     void setup_help();
     void show_help_start_page();
+    // A built-in page (resource path such as /help/diag.html) in help_browser.
+    void display_help(const QString& path);
+    // Links of the help pages: manual links within the manual, everything else on the start page.
+    void anchor_clicked(const QUrl& link);
+    void help_combo_selection(int index);
+    // A star table file of the help folder into help_stars_table (empty when it cannot be read).
+    void help_load_stars(const QString& file);
+    void help_find_clicked();
+    void parvex_dir_clicked();
+    // Starts the external viewer with the profiles of racine_list as its arguments.
+    void parvex_run_clicked();
+
+    QString parvex_dir;
+    HelpSearch help_search;
 
 signals:
     // The image tab shows file_name.
@@ -281,6 +297,10 @@ private:
     void remove_console_capture();
     void img_remove_overlays();
     int img_display_request = 0;
+    void help_show_pdf(const QString& file);
+    void help_find_html(const QString& text);
+    void help_find_pdf(const QString& text);
+    void help_find_star(const QString& text);
     void connect_shell_actions();
 };
 

@@ -1,0 +1,289 @@
+// The help page: links of the built-in pages, the documents of the combo, the star tables, the
+// PDF search and the external viewer's launch; and the generated content the build makes.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "editor/help/external_viewer.h"
+#include "editor/help/pdf_search.h"
+#include "editor/shell/main_wnd_UI.h"
+#include "tests/support/editor_test_main.h"
+#include "tests/support/screenshot.h"
+
+namespace {
+
+QString help_folder() {
+    const QString folder = korvane_test::program_directory() + "/help";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void write_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// A PDF whose pages hold the given texts, one page each, written at a known place.
+void write_pdf(const QString& path, const QStringList& pages) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(14);
+    painter.setFont(font);
+    for (int k = 0; k < pages.size(); ++k) {
+        if (k > 0) writer.newPage();
+        painter.drawText(QPointF(60, 100 + 40 * k), pages[k]);
+    }
+}
+
+const QByteArray star_titles = "HD\tName\tRA h\tRA m\tRA s\tDec d\tDec m\tDec s\tV\tB-V\tType\n";
+
+QString status_text(main_wnd_UI& window) { return window.ui->statusBar()->currentMessage(); }
+
+void press_find(main_wnd_UI& window, const QString& text) {
+    window.widget<QLineEdit>("help_find_texte")->setText(text);
+    window.widget<QPushButton>("help_find_btn")->click();
+}
+
+}  // namespace
+
+class HelpPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void start_page_links_jump_to_their_charts() {
+        main_wnd_UI window;
+        window.ui->resize(1200, 800);
+        window.show();
+        window.widget<QTabWidget>("tab_main")->setCurrentWidget(window.widget<QWidget>("help_tab"));
+        auto* browser = window.widget<QTextBrowser>("help_browser");
+        QCOMPARE(browser->source(), QUrl("qrc:/help/diag.html"));
+        QCOMPARE(window.widget<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+        QVERIFY(browser->toHtml().contains("images/balmer.png"));
+        QTest::qWait(50);
+        window.anchor_clicked(QUrl("Balmer"));
+        QCOMPARE(browser->source(), QUrl("qrc:/help/diag.html#Balmer"));
+        QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+        korvane_test::save_screenshot(window.ui, "help_start_page");
+    }
+
+    void atlas_links_show_the_start_page() {
+        main_wnd_UI window;
+        window.widget<QComboBox>("help_combo")->setCurrentIndex(2);
+        auto* browser = window.widget<QTextBrowser>("help_browser");
+        QCOMPARE(browser->source(), QUrl("qrc:/help/Atlas.htm"));
+        QVERIFY(browser->toPlainText().contains("Spectre solaire"));
+        window.ui->resize(1200, 800);
+        window.show();
+        window.widget<QTabWidget>("tab_main")->setCurrentWidget(window.widget<QWidget>("help_tab"));
+        korvane_test::save_screenshot(window.ui, "help_atlas");
+        window.anchor_clicked(QUrl("Atlas_fichiers/image001.jpg"));
+        QCOMPARE(browser->source().path(), QString("/help/diag.html"));
+    }
+
+    // Links never leave the built-in help, whatever they point at.
+    void links_stay_inside_the_help_resources() {
+        main_wnd_UI window;
+        auto* browser = window.widget<QTextBrowser>("help_browser");
+        for (const QString& link :
+             {"file:///etc/passwd", "file:///tmp/manual.html", "../../etc/manpath.config",
+              "https://example.org/manifest.html", "man:/etc/shadow"}) {
+            window.anchor_clicked(QUrl(link));
+            QCOMPARE(browser->source().scheme(), QString("qrc"));
+            QVERIFY2(browser->source().path().startsWith("/help/"), qPrintable(link));
+        }
+    }
+
+    void manual_links_move_inside_the_manual() {
+        main_wnd_UI window;
+        window.widget<QComboBox>("help_combo")->setCurrentIndex(1);
+        auto* browser = window.widget<QTextBrowser>("help_browser");
+        QCOMPARE(browser->source(), QUrl("qrc:/help/manuel_ref_param.html"));
+        window.anchor_clicked(QUrl("manuel_ref_param.html#SMILE_RADIUS"));
+        QCOMPARE(browser->source(), QUrl("qrc:/help/manuel_ref_param.html#SMILE_RADIUS"));
+    }
+
+    void english_interface_shows_the_english_documents() {
+        write_pdf(help_folder() + "/korvane_editor_quickmanuel_EN.pdf", {"one", "two"});
+        QFile::remove(help_folder() + "/korvane_editor_quickmanuel_FR.pdf");
+        main_wnd_UI window;
+        window.langue = "En";
+        window.help_combo_selection(1);
+        QCOMPARE(window.widget<QTextBrowser>("help_browser")->source(),
+                 QUrl("qrc:/help/manuel_ref_param_EN.html"));
+        QVERIFY(window.widget<QTextBrowser>("help_browser")
+                    ->toPlainText()
+                    .contains("Parameter reference manual"));
+        window.help_combo_selection(5);
+        QCOMPARE(window.widget<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+        const auto views = window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>();
+        QCOMPARE(views.size(), 1);
+        QCOMPARE(views.first()->document()->pageCount(), 2);
+        window.help_combo_selection(5);  // a second choice replaces the view
+        QCOMPARE(window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>().size(), 1);
+    }
+
+    void star_search_normalises_hd_identifiers() {
+        write_file(help_folder() + "/liste_G_stars.txt",
+                   star_titles +
+                       "HD 1522\tiot Cet\t00\t19\t25.67\t-08\t49\t26.1\t3.56\t1.22\tK1\n"
+                       "HD    4614\teta Cas\t00\t49\t06.29\t+57\t48\t54.7\t3.44\t0.57\tG0\n"
+                       "HD 10307\t\t01\t41\t47.14\t+42\t36\t48.1\t4.96\t0.62\tG1\n");
+        main_wnd_UI window;
+        window.widget<QComboBox>("help_combo")->setCurrentIndex(3);
+        auto* table = window.widget<QTableWidget>("help_stars_table");
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->columnCount(), 11);
+        press_find(window, "hd 4614");
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(table->item(table->selectionModel()->selectedRows().first().row(), 1)->text(),
+                 QString("eta Cas"));
+        // right ascension and declination in degrees, for sorting
+        const int row = table->selectionModel()->selectedRows().first().row();
+        QVERIFY(std::abs(table->item(row, 2)->data(Qt::UserRole).toDouble() -
+                         (0 + 49 / 60.0 + 6.29 / 3600.0) * 15) < 1e-9);
+        QVERIFY(std::abs(table->item(0, 5)->data(Qt::UserRole).toDouble() -
+                         -(8 + 49 / 60.0 + 26.1 / 3600.0)) < 1e-9);
+        QVERIFY(table->item(0, 5)->font().bold());
+        // cycling over the matches of a text found twice
+        press_find(window, "HD 1");
+        const int first = table->selectionModel()->selectedRows().first().row();
+        press_find(window, "HD 1");
+        const int second = table->selectionModel()->selectedRows().first().row();
+        press_find(window, "HD 1");
+        QVERIFY(first != second);
+        QCOMPARE(table->selectionModel()->selectedRows().first().row(), first);
+    }
+
+    void missing_table_or_pdf_leaves_the_document_empty() {
+        QFile::remove(help_folder() + "/liste_G_stars.txt");
+        QFile::remove(help_folder() + "/korvane_editor_quickmanuel_FR.pdf");
+        main_wnd_UI window;
+        window.help_combo_selection(3);
+        QCOMPARE(window.widget<QTableWidget>("help_stars_table")->rowCount(), 0);
+        press_find(window, "HD");
+        window.help_combo_selection(5);
+        press_find(window, "Korvane");
+        QCOMPARE(window.help_search.pdf_results.size(), std::size_t(0));
+    }
+
+    void pdf_search_goes_by_page_and_cycles() {
+        write_pdf(help_folder() + "/korvane_editor_quickmanuel_FR.pdf",
+                  {"the spectrograph slit", "nothing here", "spectrograph again"});
+        main_wnd_UI window;
+        window.widget<QComboBox>("help_combo")->setCurrentIndex(5);
+        press_find(window, "spectrograph");
+        const auto& results = window.help_search.pdf_results;
+        QCOMPARE(results.size(), std::size_t(2));
+        QCOMPARE(results[0].page, 0);
+        QCOMPARE(results[1].page, 2);
+        QVERIFY(results[0].rect.width() > 0 && results[0].rect.top() > 50);
+        QCOMPARE(status_text(window), QString("Result 1/2"));
+        press_find(window, "spectrograph");
+        QCOMPARE(status_text(window), QString("Result 2/2"));
+        press_find(window, "spectrograph");
+        QCOMPARE(status_text(window), QString("Result 1/2"));
+        QCOMPARE(window.help_search.pdf_current, 0);
+    }
+
+    void viewer_line_quotes_each_profile() {
+        const ViewerLaunch launch = parvex_launch("C:\\P", {"a.fits", "b.fits"});
+        const QString program = QString("C:\\P") + QDir::separator() + "Parvex.exe";
+        QCOMPARE(launch.program, program);
+        QCOMPARE(launch.command_line, program + "  \"a.fits\",\"b.fits\"");
+        QCOMPARE(launch.arguments, QStringList({"a.fits", "b.fits"}));
+        QCOMPARE(parvex_launch("C:\\P", {}).command_line, program + " ");
+    }
+
+    // Names with quotes, semicolons and blanks reach the viewer as they are and run nothing.
+    void viewer_gets_the_profiles_as_arguments() {
+        QTemporaryDir directory;
+        const QString record = directory.filePath("arguments.txt");
+        const QString viewer = directory.filePath("Parvex.exe");
+        write_file(viewer, QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                                   "mv '%1.part' '%1'\n")
+                               .arg(record)
+                               .toUtf8());
+        QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString marker = directory.filePath("ran");
+        main_wnd_UI window;
+        window.widget<QLabel>("parvex_dir_label")->setText(directory.path());
+        window.racine_list = {directory.filePath("a \"b\".fits"),
+                              directory.filePath("c;touch " + marker + ";.fits")};
+        window.parvex_run_clicked();
+        QTRY_VERIFY(QFile::exists(record));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts), window.racine_list);
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    void viewer_that_cannot_start_is_reported() {
+        main_wnd_UI window;
+        window.widget<QLabel>("parvex_dir_label")->setText("/no/such/dir");
+        window.racine_list = {"a.fits"};
+        window.parvex_run_clicked();  // the console line is printed; the window goes on
+        QCOMPARE(window.widget<QLabel>("parvex_dir_label")->text(), QString("/no/such/dir"));
+    }
+
+    // What the build generated: pictures and pages compiled in, tables and manuals beside the program.
+    void generated_content_is_in_place() {
+        for (const QString& name : {"neon_lr.png", "h2o.png", "balmer.png", "neon_vis.png", "neon_ir.png"}) {
+            QImage image(":/help/images/" + name);
+            QVERIFY2(!image.isNull() && image.width() >= 800, qPrintable(name));
+        }
+        for (int k = 1; k <= 15; ++k) {
+            QVERIFY(QFile::exists(QString(":/help/Atlas_fichiers/image%1.jpg").arg(k, 3, 10, QChar('0'))));
+            QVERIFY(
+                QFile::exists(QString(":/help/Atlas_En_fichiers/image%1.jpg").arg(2 * k, 3, 10, QChar('0'))));
+        }
+        for (const QString& page : {":/help/manuel_ref_param.html", ":/help/manuel_ref_param_EN.html"}) {
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            for (const QString& anchor :
+                 {"top", "toc", "sec-session", "sec-spectres", "sec-exploitation", "XLIMIT", "SMILE_RADIUS",
+                  "BIN_SIZE", "WORKING_PATH", "CALIB_MODE", "LINE_TYPE"}) {
+                QVERIFY2(html.contains("<a name=\"" + anchor + "\">"), qPrintable(page + " " + anchor));
+            }
+        }
+        const QDir help(QString(KORVANE_BIN_DIR) + "/help");
+        for (const QString& manual :
+             {"korvane_editor_quickmanuel_FR.pdf", "korvane_editor_quickmanuel_EN.pdf"}) {
+            QPdfDocument document;
+            QCOMPARE(document.load(help.filePath(manual)), QPdfDocument::Error::None);
+            QVERIFY(document.pageCount() >= 2);
+            QVERIFY(PdfTextIndex(help.filePath(manual)).find("Korvane").size() >= 1);
+        }
+        QFile::copy(help.filePath("liste_G_stars.txt"), help_folder() + "/liste_G_stars.txt");
+        main_wnd_UI window;
+        window.help_combo_selection(3);
+        press_find(window, "hd 4614");
+        auto* table = window.widget<QTableWidget>("help_stars_table");
+        QVERIFY(table->rowCount() > 100);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+        const int row = table->selectionModel()->selectedRows().first().row();
+        QCOMPARE(table->item(row, 10)->text().left(1), QString("G"));
+        QCOMPARE(table->item(row, 2)->text(), QString("00"));
+        QCOMPARE(table->item(row, 3)->text(), QString("49"));
+        QCOMPARE(table->item(row, 5)->text(), QString("+57"));
+    }
+};
+
+KORVANE_EDITOR_TEST_MAIN(HelpPageTest)
+#include "help_page_test.moc"
