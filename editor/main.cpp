@@ -6,8 +6,9 @@
 #include <QTranslator>
 #include <iostream>
 
+#include "editor/boxes/form_loader.h"
+#include "editor/common/paths.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "editor/boxes/box_values.h"
-#include "editor/shell/print_text.h"
+#include "editor/common/print_text.h"
 #include "editor/viewers/bin_zone_bands.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"

@@ -1,13 +1,11 @@
 #include "editor/boxes/box_base.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QVariant>
-#include <stdexcept>
 
-#include "editor/shell/my_loader.h"
+#include "editor/boxes/form_loader.h"
 #include "toolkit/console.h"
 
 namespace {
@@ -22,12 +20,8 @@ const char* const box_style = R"(#BoxBase QPushButton {
 )";
 }  // namespace
 
-BoxBase::BoxBase(const QString& form_path, QWidget* owner) : QWidget(owner, Qt::Tool) {
-    QFile file(form_path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("UI load error");
-    MyLoader loader;
-    ui = loader.load(&file, this);
-    if (ui == nullptr) throw std::runtime_error("UI load failed (loader returned None)");
+BoxBase::BoxBase(const QString& form_path, QWidget* owner) : PinnableWindow(owner, Qt::Tool) {
+    ui = load_form(form_path, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ui);

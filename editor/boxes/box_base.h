@@ -5,25 +5,21 @@
 
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 
-class BoxBase : public QWidget {
+#include "editor/boxes/hover_button.h"
+
+class BoxBase : public PinnableWindow {
     Q_OBJECT
 public:
-    // Loads form_path (a Designer form) into a tool window owned by owner. Throws
-    // std::runtime_error "UI load error" when the file cannot be opened and "UI load failed
-    // (loader returned None)" when it holds no widget.
+    // Loads form_path (a Designer form) into a tool window owned by owner. Throws FormLoadError,
+    // naming the file, when the form cannot be loaded.
     BoxBase(const QString& form_path, QWidget* owner);
 
-    void setPinned(bool state);
-    bool isPinned() const { return pinned_; }
+    void setPinned(bool state) override;
+    bool isPinned() const override { return pinned_; }
 
     // The content loaded from the form.
     QWidget* ui = nullptr;
-
-signals:
-    // The leave timer has hidden the box.
-    void leaveSignal();
 
 protected:
     void enterEvent(QEnterEvent* event) override;

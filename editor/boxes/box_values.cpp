@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "editor/shell/print_text.h"
+#include "editor/common/print_text.h"
 #include "toolkit/number_text.h"
 
 QString scalar_text(const YAML::Node& node) {

@@ -11,7 +11,7 @@
 
 #include "editor/boxes/box_values.h"
 #include "editor/boxes/widgets.h"
-#include "editor/shell/print_text.h"
+#include "editor/common/print_text.h"
 #include "editor/viewers/image_geometry.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"

@@ -4,15 +4,13 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "editor/boxes/box_base.h"
-
 HoverButton::HoverButton(QWidget* parent) : QToolButton(parent) {
     connect(this, &QToolButton::clicked, this, &HoverButton::on_clicked);
 }
 
-void HoverButton::setLinkedWidget(BoxBase* box) {
+void HoverButton::setLinkedWidget(PinnableWindow* box) {
     linked_ = box;
-    connect(box, &BoxBase::leaveSignal, this, &HoverButton::reset);
+    connect(box, &PinnableWindow::leaveSignal, this, &HoverButton::reset);
 }
 
 void HoverButton::showLinkedWidget() {

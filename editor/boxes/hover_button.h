@@ -4,15 +4,28 @@
 
 #include <QPointer>
 #include <QToolButton>
+#include <QWidget>
 
-class BoxBase;
+// What a hover button shows: a window that can be pinned open and that hides itself, saying so
+// by leaveSignal, once the mouse has left it. The parameter boxes are such windows.
+class PinnableWindow : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    virtual void setPinned(bool state) = 0;
+    virtual bool isPinned() const = 0;
+
+signals:
+    void leaveSignal();
+};
 
 class HoverButton : public QToolButton {
     Q_OBJECT
 public:
     explicit HoverButton(QWidget* parent = nullptr);
 
-    void setLinkedWidget(BoxBase* box);
+    void setLinkedWidget(PinnableWindow* box);
     // Places the linked box under the button, kept inside the screen's width, and shows it.
     void showLinkedWidget();
     // Hides the linked box.
@@ -30,5 +43,5 @@ protected:
 private:
     void on_clicked();
 
-    QPointer<BoxBase> linked_;
+    QPointer<PinnableWindow> linked_;
 };

@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "editor/common/paths.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
 #include "editor/viewers/image_file.h"
 #include "editor/viewers/image_levels.h"
 #include "editor/viewers/image_view.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "editor/boxes/box_base.h"
-#include "editor/shell/form_widget.h"
+#include "editor/common/form_widget.h"
 #include "toolkit/image.h"
 
 class main_wnd_UI;

@@ -27,12 +27,12 @@
 #include <algorithm>
 
 #include "editor/boxes/widgets.h"
+#include "editor/common/paths.h"
+#include "editor/common/print_text.h"
+#include "editor/common/user_files.h"
 #include "editor/editors/conf_files.h"
 #include "editor/editors/pickles_types.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
-#include "editor/shell/print_text.h"
-#include "editor/shell/user_files.h"
 #include "engine/file_names.h"
 
 namespace {
@@ -123,8 +123,8 @@ void main_wnd_UI::setup_conf_editor() {
 }
 
 bool main_wnd_UI::conf_list_refresh() {
-    configuration_file_dir = data_path("_configuration");
-    const QDir directory(configuration_file_dir);
+    state.configuration_file_dir = data_path("_configuration");
+    const QDir directory(state.configuration_file_dir);
     if (!directory.exists() || !directory.isReadable()) {
         print_text(tr("Répertoire _configuration non trouvé"));
         return false;
@@ -139,7 +139,7 @@ bool main_wnd_UI::conf_list_refresh() {
 }
 
 void main_wnd_UI::conf_file_clicked(QListWidgetItem* item) {
-    read_conf_file(configuration_file_dir + QDir::separator() + item->text());
+    read_conf_file(state.configuration_file_dir + QDir::separator() + item->text());
 }
 
 void main_wnd_UI::conf_list_menu(QListWidgetItem* item, const QPoint& position) {
@@ -151,7 +151,7 @@ void main_wnd_UI::conf_list_menu(QListWidgetItem* item, const QPoint& position) 
 }
 
 QWidget* main_wnd_UI::conf_voir_fichier(const QString& name) {
-    const QString path = configuration_file_dir + QDir::separator() + name;
+    const QString path = state.configuration_file_dir + QDir::separator() + name;
     QFile file(path);
     const QString text = file.open(QIODevice::ReadOnly) ? utf8_dropping_errors(file.readAll()) : QString();
     auto* window = new QWidget(ui, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -210,7 +210,7 @@ bool main_wnd_UI::conf_save_clicked() {
         print_text(tr("Nom de fichier de configuration invalide : ") + name);
         return true;
     }
-    const QString target = configuration_file_dir + QDir::separator() + name + ".yaml";
+    const QString target = state.configuration_file_dir + QDir::separator() + name + ".yaml";
     const QString text = document_text(widget<PlainPasteTextEdit>("conf_texte")->document());
 
     if (const QString type = library_type(text); !type.isEmpty()) {
@@ -294,7 +294,7 @@ void main_wnd_UI::conf_radio_clicked(int id) {
     } else {
         const bool standard = id == 1;
         QStringList names;
-        for (const auto& [name, mode] : extract_modes(configuration_file_dir))
+        for (const auto& [name, mode] : extract_modes(state.configuration_file_dir))
             if ((mode >= 0) == standard) names << name;
         auto* list = widget<MyListWidget>("conf_list");
         list->clear();
@@ -329,7 +329,7 @@ void main_wnd_UI::conf_modes_select(int index) {
     const int item_mode = widget<QComboBox>("conf_modes_combo")->itemData(index).toInt();
     auto* list = widget<MyListWidget>("conf_list");
     list->clear();
-    for (const auto& [name, mode] : extract_modes(configuration_file_dir)) {
+    for (const auto& [name, mode] : extract_modes(state.configuration_file_dir)) {
         if (!listed_for(item_mode, mode)) continue;
         auto* item = new QListWidgetItem(name, list);
         if (mode != 0 && mode != 1) item->setForeground(QColor("darkgray"));

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QObject>
 
-#include "editor/shell/print_text.h"
+#include "editor/common/print_text.h"
 #include "editor/shell/yaml_file.h"
 #include "engine/configuration.h"
 

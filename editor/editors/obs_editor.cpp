@@ -16,11 +16,11 @@
 #include <optional>
 #include <vector>
 
+#include "editor/common/paths.h"
+#include "editor/common/print_text.h"
+#include "editor/common/user_files.h"
 #include "editor/editors/image_series.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
-#include "editor/shell/print_text.h"
-#include "editor/shell/user_files.h"
 #include "editor/shell/yaml_file.h"
 #include "engine/configuration.h"
 #include "engine/file_names.h"
@@ -156,14 +156,15 @@ QStringList main_wnd_UI::get_nb_image(const QStringList& names) {
 }
 
 void main_wnd_UI::obs_set_dir_clicked() {
-    const QString directory = QFileDialog::getExistingDirectory(ui, tr("Sélection répertoire"), obs_file_dir);
+    const QString directory =
+        QFileDialog::getExistingDirectory(ui, tr("Sélection répertoire"), state.obs_file_dir);
     if (!directory.isEmpty()) obs_set_directory(directory);
 }
 
 void main_wnd_UI::obs_set_directory(const QString& directory) {
     widget<QLabel>("obs_dir_label")->setText(directory);
-    obs_file_dir = directory;
-    spc_file_dir = directory;
+    state.obs_file_dir = directory;
+    state.spc_file_dir = directory;
     auto* list = widget<QListWidget>("obs_list");
     list->clear();
     for (const QString& name :
@@ -176,9 +177,9 @@ void main_wnd_UI::obs_dirlist_clicked() {
         obs_fits_window->close();
         return;
     }
-    if (obs_file_dir.isEmpty()) return;
+    if (state.obs_file_dir.isEmpty()) return;
     QStringList names;
-    for (const QString& name : QDir(obs_file_dir).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+    for (const QString& name : QDir(state.obs_file_dir).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
         if (name.endsWith(".fits", Qt::CaseInsensitive)) names << name;
     auto* window = new QWidget(ui, Qt::Window | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -220,7 +221,7 @@ QStringList main_wnd_UI::decode_dic_obs(const ConfigValue& entries) {
     std::vector<const ConfigValue*> taken;
     if (entries.is_map())
         for (const auto& entry : entries.entries()) taken.push_back(&entry.second);
-    if (interface_std && taken.size() > 1) taken.resize(1);
+    if (state.interface_std && taken.size() > 1) taken.resize(1);
     // An entry's value at a position; a 12-value entry has flat shift 0.
     const auto value_at = [](const ConfigValue* entry, std::size_t position) {
         if (!entry->is_list() || entry->items().size() < 12) throw NoData{};
@@ -253,7 +254,7 @@ void main_wnd_UI::build_dict_obs() {
     const auto field = [this](const char* name) { return widget<QLineEdit>(name)->text(); };
     const QStringList objects = trimmed_items(field("nom_objet_text"));
     const QString separator =
-        filename_separator_list.value(widget<QComboBox>("image_sep_combo")->currentIndex());
+        state.filename_separator_list.value(widget<QComboBox>("image_sep_combo")->currentIndex());
     const auto count = static_cast<qsizetype>(objects.size());
 
     for (const char* master : {"offset_text", "dark_text", "flat_text", "trans_atm_text"})
@@ -350,7 +351,7 @@ void main_wnd_UI::obs_autofill_clicked() {
     const auto field = [this](const char* name) { return widget<QLineEdit>(name); };
     const QString postfix = field("image_postfix_text")->text();
     const QString separator =
-        filename_separator_list.value(widget<QComboBox>("image_sep_combo")->currentIndex());
+        state.filename_separator_list.value(widget<QComboBox>("image_sep_combo")->currentIndex());
     QStringList images;
     QStringList calibrations;
     for (QString object : trimmed_items(field("nom_objet_text")->text())) {

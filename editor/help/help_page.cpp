@@ -15,9 +15,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "editor/common/paths.h"
+#include "editor/common/print_text.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
-#include "editor/shell/print_text.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool inside_help_resources(const QUrl& url) {
 void main_wnd_UI::setup_help() {
     auto* combo = widget<QComboBox>("help_combo");
     for (const HelpDocument& document : help_documents()) {
-        combo->addItem(langue == "Fr" ? document.french_entry : document.english_entry);
+        combo->addItem(state.langue == "Fr" ? document.french_entry : document.english_entry);
     }
     auto* browser = widget<QTextBrowser>("help_browser");
     browser->setOpenLinks(false);
@@ -100,7 +100,7 @@ void main_wnd_UI::anchor_clicked(const QUrl& link) {
 void main_wnd_UI::help_combo_selection(int index) {
     if (index < 0 || index >= static_cast<int>(help_documents().size())) return;
     const HelpDocument& document = help_documents()[index];
-    const QString file = langue == "Fr" ? document.french_file : document.english_file;
+    const QString file = state.langue == "Fr" ? document.french_file : document.english_file;
     auto* pages = widget<QStackedWidget>("stackedWidget");
     help_search.kind = document.kind;
     switch (document.kind) {

@@ -18,9 +18,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "editor/shell/my_loader.h"
-#include "editor/shell/paths.h"
-#include "editor/shell/print_text.h"
+#include "editor/boxes/form_loader.h"
+#include "editor/common/paths.h"
+#include "editor/common/print_text.h"
 #include "editor/shell/stdout_redirector.h"
 
 namespace {
@@ -30,7 +30,6 @@ constexpr int observation_page = 4;
 }  // namespace
 
 main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
-    version = "4.0";
     load_form();
 
     redirector = new StdoutRedirector(this);
@@ -39,10 +38,9 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
 
     ui->setWindowIcon(QIcon(resource_path("Korvane_icon.png")));
     connect(qApp, &QCoreApplication::aboutToQuit, this, &main_wnd_UI::closeEvent);
-    widget<QPushButton>("lang_button")->setText(langue == "En" ? "En" : "Fr");
+    widget<QPushButton>("lang_button")->setText(state.langue == "En" ? "En" : "Fr");
 
-    configuration_file_dir = data_path("_configuration");
-    filename_separator_list = {"", "_", " "};
+    state.configuration_file_dir = data_path("_configuration");
     connect_shell_actions();
 
     setup_guided_panels();
@@ -61,7 +59,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
 
     widget<QTabWidget>("tab_main")->setCurrentIndex(0);
     widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
-    widget<QLabel>("version_label")->setText("Version : " + version);
+    widget<QLabel>("version_label")->setText("Version : " + state.version);
     show_help_start_page();
 
     connect(widget<QPushButton>("console_clear_btn"), &QPushButton::clicked, this,
@@ -69,7 +67,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     connect(widget<QPushButton>("console_save_btn"), &QPushButton::clicked, this, &main_wnd_UI::console_save);
 
     intf_justLRcalib_flag = false;
-    if (interface_std) {
+    if (state.interface_std) {
         interface_standard();
     } else {
         interface_advanced();
@@ -82,15 +80,10 @@ main_wnd_UI::~main_wnd_UI() {
 }
 
 void main_wnd_UI::load_form() {
-    const QString path = resource_path("editor_6.ui");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormLoadError(("Cannot open " + path + ": " + file.errorString()).toStdString());
-    }
-    MyLoader loader;
-    ui = qobject_cast<QMainWindow*>(loader.load(&file));
+    ui = qobject_cast<QMainWindow*>(::load_form(resource_path("editor_6.ui")));
     if (ui == nullptr) {
-        throw FormLoadError(("Cannot open " + path + ": " + loader.errorString()).toStdString());
+        throw FormLoadError(
+            ("Cannot open " + resource_path("editor_6.ui") + ": not a main window").toStdString());
     }
 }
 
@@ -134,11 +127,11 @@ void main_wnd_UI::lang_switch_clicked() {
     auto* button = widget<QPushButton>("lang_button");
     if (button->text() == "Fr") {
         button->setText("En");
-        langue = "En";
+        state.langue = "En";
         QMessageBox::warning(ui, "Message", "Restart application to change language");
     } else {
         button->setText("Fr");
-        langue = "Fr";
+        state.langue = "Fr";
         QMessageBox::warning(ui, "Message", "Redémarrer l'application pour changer la langue");
     }
 }
@@ -165,7 +158,7 @@ bool write_console_file(const QString& path, const QByteArray& content) {
 void main_wnd_UI::console_save() {
     const QByteArray content = widget<QTextEdit>("log_edit")->toPlainText().toUtf8();
     const QString path =
-        QDir(obs_file_dir.isEmpty() ? QDir::currentPath() : obs_file_dir).filePath("console.txt");
+        QDir(state.obs_file_dir.isEmpty() ? QDir::currentPath() : state.obs_file_dir).filePath("console.txt");
     if (write_console_file(path, content)) {
         print_text(tr("fichier ") + path + tr(" enregistré"));
         return;
@@ -175,7 +168,7 @@ void main_wnd_UI::console_save() {
 }
 
 void main_wnd_UI::interface_standard() {
-    interface_std = true;
+    state.interface_std = true;
     auto* tabs = widget<QTabWidget>("tab_main");
     tabs->setTabVisible(0, true);
     tabs->setTabVisible(configuration_page, false);
@@ -183,11 +176,11 @@ void main_wnd_UI::interface_standard() {
     tabs->setCurrentIndex(0);
     widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
     widget<QAction>("actionStandard")->setChecked(true);
-    on_calib_mode_toggled(widget<QRadioButton>(HR_mode ? "calib_hr_radio" : "calib_lr_radio"), true);
+    on_calib_mode_toggled(widget<QRadioButton>(state.HR_mode ? "calib_hr_radio" : "calib_lr_radio"), true);
 }
 
 void main_wnd_UI::interface_advanced() {
-    interface_std = false;
+    state.interface_std = false;
     auto* tabs = widget<QTabWidget>("tab_main");
     tabs->setTabVisible(0, false);
     tabs->setTabVisible(configuration_page, true);

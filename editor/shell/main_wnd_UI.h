@@ -25,8 +25,9 @@
 #include <optional>
 #include <vector>
 
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
 #include "editor/help/help_search.h"
-#include "editor/shell/form_widget.h"
 #include "editor/viewers/profile_files.h"
 #include "engine/config_value.h"
 #include "toolkit/fits_header.h"
@@ -74,18 +75,9 @@ public:
     void interface_standard();
     void interface_advanced();
 
-    QString version;
     QMainWindow* ui = nullptr;
-    QString langue = "Fr";
-    bool interface_std = true;
-    bool HR_mode = false;
-    QString configuration_file_dir;
-    QString obs_file_dir;
-    QString spc_file_dir;
-    QString working_dir;
-    QStringList racine_list;
+    EditorState state;
     bool obs_fields_bool = true;
-    QStringList filename_separator_list;
     StdoutRedirector* redirector = nullptr;
 
     // ---- Guided set-up panels (panels/) ----
@@ -285,7 +277,6 @@ public:
     // Starts the external viewer with the profiles of racine_list as its arguments.
     void parvex_run_clicked();
 
-    QString parvex_dir;
     HelpSearch help_search;
 
 signals:
@@ -302,10 +293,4 @@ private:
     void help_find_pdf(const QString& text);
     void help_find_star(const QString& text);
     void connect_shell_actions();
-};
-
-// editor_6.ui could not be opened; what() is the console message.
-class FormLoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };

@@ -13,9 +13,9 @@
 #include <QTableWidget>
 #include <cmath>
 
+#include "editor/common/paths.h"
+#include "editor/common/print_text.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
-#include "editor/shell/print_text.h"
 #include "editor/viewers/bin_zone_bands.h"
 #include "editor/viewers/image_file.h"
 #include "editor/viewers/image_geometry.h"
@@ -89,7 +89,7 @@ void main_wnd_UI::img_remove_overlays() {
 
 void main_wnd_UI::img_open() {
     const QString path =
-        QFileDialog::getOpenFileName(ui, tr("Ouvrir un fichier FITS 2D"), obs_file_dir,
+        QFileDialog::getOpenFileName(ui, tr("Ouvrir un fichier FITS 2D"), state.obs_file_dir,
                                      tr("Fichiers FITS 2D (*.fits *.fit);;Tous les fichiers (*)"));
     widget<QLineEdit>("img_file_text")->setText(path);
     widget<QLineEdit>("img_list_point_text")->clear();
@@ -325,7 +325,7 @@ void main_wnd_UI::update_bin_conf() {
 
 void main_wnd_UI::saveas_img_clicked() {
     if (!curr_img) return;
-    const QString name = QFileDialog::getSaveFileName(ui, tr("Sauver fichier FITS image"), spc_file_dir,
+    const QString name = QFileDialog::getSaveFileName(ui, tr("Sauver fichier FITS image"), state.spc_file_dir,
                                                       tr("Fichiers FITS 2D (*.fits *.fit)"));
     if (name.isEmpty()) return;
     try {

@@ -107,7 +107,7 @@ void main_wnd_UI::spec_shift_ang() {
 }
 
 void main_wnd_UI::save_spc_clicked() {
-    const QString proposed = QDir(spc_file_dir).filePath(widget<QLabel>("nom_spc_label")->text());
+    const QString proposed = QDir(state.spc_file_dir).filePath(widget<QLabel>("nom_spc_label")->text());
     const QString path =
         QFileDialog::getSaveFileName(ui, tr("Sauver un fichier FITS de spectre"), proposed,
                                      tr("Fichiers FITS 1D (*.fits *.fit);;Tous les fichiers (*)"));

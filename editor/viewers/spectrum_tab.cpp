@@ -18,8 +18,8 @@
 #include <array>
 #include <cmath>
 
+#include "editor/common/paths.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/paths.h"
 #include "editor/viewers/plot_widget.h"
 #include "editor/viewers/spectrum_title.h"
 #include "toolkit/console.h"
@@ -135,9 +135,9 @@ ProfileFile main_wnd_UI::read_fits_spectre(const QString& file_name) {
 
 void main_wnd_UI::spc_open() {
     const QString path =
-        QFileDialog::getOpenFileName(ui, tr("Ouvrir un fichier FITS de spectre"), spc_file_dir,
+        QFileDialog::getOpenFileName(ui, tr("Ouvrir un fichier FITS de spectre"), state.spc_file_dir,
                                      tr("Fichiers FITS 1D (*.fits *.fit);;Tous les fichiers (*)"));
-    spc_file_dir = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+    state.spc_file_dir = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
     widget<QLineEdit>("spc_file_line")->setText(path);
     if (path.isEmpty()) return;
     widget<QLabel>("nom_spc_label")->setText(short_filename(path));
@@ -408,7 +408,7 @@ void main_wnd_UI::spc_autoscale_clicked() {
 
 void main_wnd_UI::spc_export(std::optional<int> width) {
     const QString name = widget<QLabel>("nom_spc_label")->text().section('.', 0, 0);
-    const QString proposed = QDir(spc_file_dir).filePath(name + ".png");
+    const QString proposed = QDir(state.spc_file_dir).filePath(name + ".png");
     const QString path = QFileDialog::getSaveFileName(ui, tr("Sauver fichier png"), proposed,
                                                       tr("Fichiers png (*.png);;Tous les fichiers (*)"));
     if (!path.isEmpty()) export_spectrum_png(path, width);
@@ -425,10 +425,10 @@ bool main_wnd_UI::export_spectrum_png(const QString& file_name, std::optional<in
 
 void main_wnd_UI::img_item_doubleclicked(QListWidgetItem* item) {
     const int row = widget<QListWidget>("img_list_view")->row(item);
-    if (row < 0 || row >= racine_list.size()) return;
+    if (row < 0 || row >= state.racine_list.size()) return;
     auto* tabs = widget<QTabWidget>("tab_main");
     tabs->setCurrentWidget(widget<QWidget>("Spc_tab"));
-    widget<QLineEdit>("spc_file_line")->setText(racine_list[row]);
+    widget<QLineEdit>("spc_file_line")->setText(state.racine_list[row]);
     spc_efface_clicked();
     spc_display_clicked();
 }

@@ -98,7 +98,7 @@ private slots:
     void console_save_writes_the_observation_directory() {
         QTemporaryDir directory;
         main_wnd_UI window;
-        window.obs_file_dir = directory.path();
+        window.state.obs_file_dir = directory.path();
         korvane_util::print_line("première ligne");
         window.console_save();
         QFile file(QDir(directory.path()).filePath("console.txt"));

@@ -122,7 +122,7 @@ private slots:
         write_pdf(help_folder() + "/korvane_editor_quickmanuel_EN.pdf", {"one", "two"});
         QFile::remove(help_folder() + "/korvane_editor_quickmanuel_FR.pdf");
         main_wnd_UI window;
-        window.langue = "En";
+        window.state.langue = "En";
         window.help_combo_selection(1);
         QCOMPARE(window.widget<QTextBrowser>("help_browser")->source(),
                  QUrl("qrc:/help/manuel_ref_param_EN.html"));
@@ -223,20 +223,20 @@ private slots:
         const QString marker = directory.filePath("ran");
         main_wnd_UI window;
         window.widget<QLabel>("parvex_dir_label")->setText(directory.path());
-        window.racine_list = {directory.filePath("a \"b\".fits"),
-                              directory.filePath("c;touch " + marker + ";.fits")};
+        window.state.racine_list = {directory.filePath("a \"b\".fits"),
+                                    directory.filePath("c;touch " + marker + ";.fits")};
         window.parvex_run_clicked();
         QTRY_VERIFY(QFile::exists(record));
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts), window.racine_list);
+        QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts), window.state.racine_list);
         QVERIFY(!QFile::exists(marker));
     }
 
     void viewer_that_cannot_start_is_reported() {
         main_wnd_UI window;
         window.widget<QLabel>("parvex_dir_label")->setText("/no/such/dir");
-        window.racine_list = {"a.fits"};
+        window.state.racine_list = {"a.fits"};
         window.parvex_run_clicked();  // the console line is printed; the window goes on
         QCOMPARE(window.widget<QLabel>("parvex_dir_label")->text(), QString("/no/such/dir"));
     }

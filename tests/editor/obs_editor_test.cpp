@@ -244,7 +244,7 @@ private slots:
     }
 
     void guided_interface_decodes_the_first_entry() {
-        window->interface_std = true;
+        window->state.interface_std = true;
         const korvane::ConfigValue entries = parse_yaml11(
             "A: [A, A-, 1, a-, 1, f, 0, d, 0, o, 0, None]\nB: [B, B-, 2, b-, 1, g, 0, e, 0, p, 0, None, "
             "4]\n");

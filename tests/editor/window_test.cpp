@@ -7,10 +7,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "editor/boxes/form_loader.h"
 #include "editor/boxes/hover_button.h"
 #include "editor/boxes/widgets.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/my_loader.h"
 #include "editor/viewers/image_view.h"
 #include "editor/viewers/plot_widget.h"
 #include "tests/support/editor_test_main.h"

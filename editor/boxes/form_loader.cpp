@@ -1,5 +1,6 @@
-#include "editor/shell/my_loader.h"
+#include "editor/boxes/form_loader.h"
 
+#include <QFile>
 #include <functional>
 #include <map>
 
@@ -34,4 +35,17 @@ QWidget* MyLoader::createWidget(const QString& class_name, QWidget* parent, cons
     QWidget* widget = custom->second(parent);
     widget->setObjectName(name);
     return widget;
+}
+
+QWidget* load_form(const QString& path, QWidget* parent) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormLoadError(("Cannot open " + path + ": " + file.errorString()).toStdString());
+    }
+    MyLoader loader;
+    QWidget* form = loader.load(&file, parent);
+    if (form == nullptr) {
+        throw FormLoadError(("Cannot open " + path + ": " + loader.errorString()).toStdString());
+    }
+    return form;
 }

@@ -1,4 +1,4 @@
-#include "editor/shell/user_files.h"
+#include "editor/common/user_files.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/shell/print_text.h"
+#include "editor/common/print_text.h"
 #include "toolkit/fits_files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/shell/print_text.h"
+#include "editor/common/print_text.h"
 
 #include "toolkit/console.h"
 

@@ -1,4 +1,4 @@
-#include "editor/shell/paths.h"
+#include "editor/common/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
