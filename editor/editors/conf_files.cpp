@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "editor/common/print_text.h"
-#include "editor/shell/yaml_file.h"
+#include "editor/common/yaml_file.h"
 #include "engine/configuration.h"
 
 namespace {

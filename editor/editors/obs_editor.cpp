@@ -19,9 +19,9 @@
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/common/user_files.h"
+#include "editor/common/yaml_file.h"
 #include "editor/editors/image_series.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/yaml_file.h"
 #include "engine/configuration.h"
 #include "engine/file_names.h"
 #include "toolkit/number_text.h"
@@ -57,7 +57,7 @@ QString value_text(const ConfigValue& value) {
         case ConfigValue::Kind::Map:
             break;
     }
-    return QString::fromStdString(block_yaml(value).trimmed().toStdString());
+    return QString::fromStdString(yaml_bytes(value).trimmed().toStdString());
 }
 
 QStringList trimmed_items(const QString& field) {
@@ -340,7 +340,7 @@ void main_wnd_UI::obs_save_clicked() {
     name_field->setStyleSheet("");
     if (dic_obs.entries().empty()) return;
     const QString path = directory + QDir::separator() + name + ".yaml";
-    if (!save_user_file(ui, path, block_yaml(dic_obs))) name_field->setStyleSheet("color: red");
+    if (!save_user_file(ui, path, yaml_bytes(dic_obs))) name_field->setStyleSheet("color: red");
 }
 
 void main_wnd_UI::obs_clear_clicked() {

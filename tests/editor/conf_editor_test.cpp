@@ -18,6 +18,7 @@
 #include "editor/shell/main_wnd_UI.h"
 #include "tests/support/capture.h"
 #include "tests/support/editor_test_main.h"
+#include "tests/support/fixture_bytes.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/screenshot.h"
 
@@ -105,6 +106,20 @@ private slots:
         write_file(configuration_dir() + "/three.yaml", "changed on disk\n");
         QVERIFY(!window->conf_save_clicked());
         QCOMPARE(read_file(configuration_dir() + "/three.yaml"), content);
+    }
+
+    // A file with line ends CRLF, accents, a byte that is not UTF-8, indentation, blanks at line
+    // ends and empty lines, with one key line replaced and one appended, saved: the bytes written
+    // are pinned.
+    void saved_file_keeps_its_bytes() {
+        show_text("pinned.yaml", korvane_test::fixture_bytes("conf_input.yaml"));
+        korvane_test::capture([&] {
+            window->update_conf_file("working_path: ", "/data/nuit 1");
+            window->update_conf_file("batch_name: ", "obs_été");
+        });
+        QVERIFY(!window->conf_save_clicked());
+        QVERIFY(korvane_test::matches_fixture(read_file(configuration_dir() + "/pinned.yaml"),
+                                              "conf_written.yaml"));
     }
 
     void unreadable_file_still_sets_the_name() {

@@ -11,11 +11,12 @@
 #include <QtTest>
 
 #include "editor/boxes/widgets.h"
+#include "editor/common/yaml_file.h"
 #include "editor/editors/image_series.h"
 #include "editor/shell/main_wnd_UI.h"
-#include "editor/shell/yaml_file.h"
 #include "tests/support/capture.h"
 #include "tests/support/editor_test_main.h"
+#include "tests/support/fixture_bytes.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/screenshot.h"
 
@@ -170,6 +171,28 @@ private slots:
                      "- 0\n- dark\n- 0\n- offset\n- 0\n- trans\n- 2\n"));
     }
 
+    // Four objects whose names need quoting or carry blanks and accents, per-object transmissions
+    // and shifts, masters of every kind: the bytes of the file written are pinned.
+    void saved_file_keeps_its_bytes() {
+        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(1);
+        field("obs_filename_text")->setText("pinned");
+        field("nom_objet_text")->setText("Vega, V* CH Cyg,yes , Éta Aql");
+        field("nom_image_text")->setText("Vega-, chcyg-, on-, Éta Aql-");
+        field("nb_image_text")->setText("3, 5, 1, 12");
+        field("nom_calib_text")->setText("Vega_neon-, #neon-, 012, Éta Aql_neon-");
+        field("nb_calib_text")->setText("1, 2, 1, -1");
+        field("offset_text")->setText("offset");
+        field("nb_offset_text")->setText("0");
+        field("dark_text")->setText("none");
+        field("nb_dark_text")->setText("-1");
+        field("flat_text")->setText("flat: 2-");
+        field("nb_flat_text")->setText("15");
+        field("trans_atm_text")->setText("None, h2o_model, None, it's");
+        field("flat_shift_text")->setText("0, -2, 3, 1");
+        korvane_test::capture([&] { window->obs_save_clicked(); });
+        QVERIFY(korvane_test::matches_fixture(read_file(night_file("pinned.yaml")), "obs_written.yaml"));
+    }
+
     void save_points_the_configuration_at_the_file() {
         window->widget<PlainPasteTextEdit>("conf_texte")->setPlainText("calib_mode: 0\nbatch_name: old");
         field("obs_filename_text")->setText("two");
@@ -289,26 +312,6 @@ private slots:
         QCOMPARE(read_file(night_file("kept.yaml")), QByteArray("old: [1]\n"));
         QCOMPARE(field("nom_objet_text")->text(), QString("A"));
         QCOMPARE(field("obs_filename_text")->styleSheet(), QString("color: red"));
-    }
-
-    void block_yaml_quotes_only_what_needs_it() {
-        using korvane::ConfigValue;
-        const ConfigValue value = ConfigValue::map(
-            {{"yes", ConfigValue::list({ConfigValue::text("yes"), ConfigValue::text("12"),
-                                        ConfigValue::text(""), ConfigValue::text("a: b"),
-                                        ConfigValue::text("it's"), ConfigValue::text("- x"),
-                                        ConfigValue::text("Vega-"), ConfigValue::real(1e-5),
-                                        ConfigValue::real(2.0), ConfigValue::boolean(false), ConfigValue()})},
-             {"site",
-              ConfigValue::map({{"lat", ConfigValue::real(45.5)}, {"zones", ConfigValue::list({})}})}});
-        const QByteArray text = block_yaml(value);
-        QCOMPARE(text,
-                 QByteArray("'yes':\n- 'yes'\n- '12'\n- ''\n- 'a: b'\n- it's\n- '- x'\n- Vega-\n- 1.0e-05\n"
-                            "- 2.0\n- false\n- null\nsite:\n  lat: 45.5\n  zones: []\n"));
-        const ConfigValue back = parse_yaml11(QString::fromUtf8(text));
-        QCOMPARE(back.entries()[0].first, std::string("yes"));
-        QCOMPARE(back.entries()[0].second.items()[1].as_text(), std::string("12"));
-        QCOMPARE(back.entries()[0].second.items()[7].as_number(), 1e-5);
     }
 
     void screenshot_of_the_page() {

@@ -1,16 +1,14 @@
-#include "editor/shell/yaml_file.h"
+#include "engine/yaml_writer.h"
 
-#include <QStringDecoder>
 #include <cmath>
 #include <string>
 
 #include "engine/configuration.h"
 #include "toolkit/number_text.h"
 
-namespace {
+namespace korvane {
 
-using korvane::ConfigValue;
-using korvane::ScalarRules;
+namespace {
 
 // A real as YAML 1.1 reads a real back: it needs a decimal point (1.0e-05, not 1e-05).
 std::string real_text(double value) {
@@ -26,7 +24,7 @@ std::string real_text(double value) {
 
 bool needs_quotes(const std::string& text) {
     if (text.empty() || text.front() == ' ' || text.back() == ' ' || text.back() == ':') return true;
-    const ConfigValue read_back = korvane::plain_scalar(text, ScalarRules::yaml11);
+    const ConfigValue read_back = plain_scalar(text, ScalarRules::yaml11);
     if (!read_back.is_text() || read_back.as_text() != text) return true;
     static const std::string indicators = "?:,[]{}#&*!|>'\"%@`";
     if (indicators.find(text.front()) != std::string::npos) return true;
@@ -96,7 +94,9 @@ void write_block(const ConfigValue& value, const std::string& indent, std::strin
 void write_after_marker(const ConfigValue& value, const std::string& child_indent, std::string& out,
                         bool in_list) {
     if (!is_block(value)) {
-        out += " " + scalar_text(value) + "\n";
+        out += ' ';
+        out += scalar_text(value);
+        out += '\n';
         return;
     }
     out += "\n";
@@ -120,22 +120,13 @@ void write_block(const ConfigValue& value, const std::string& indent, std::strin
 
 }  // namespace
 
-QString decode_utf8_or_latin1(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) return QString::fromLatin1(bytes);
-    return text;
-}
-
-korvane::ConfigValue parse_yaml11(const QString& text) {
-    return korvane::parse_yaml(text.toStdString(), ScalarRules::yaml11);
-}
-
-QByteArray block_yaml(const korvane::ConfigValue& value) {
+std::string block_yaml(const ConfigValue& value) {
     std::string out;
     if (is_block(value))
         write_block(value, "", out);
     else
         out = scalar_text(value) + "\n";
-    return QByteArray::fromStdString(out);
+    return out;
 }
+
+}  // namespace korvane
