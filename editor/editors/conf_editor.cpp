@@ -29,6 +29,7 @@
 #include "editor/boxes/widgets.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
+#include "editor/common/status_messages.h"
 #include "editor/common/user_files.h"
 #include "editor/editors/conf_files.h"
 #include "editor/editors/pickles_types.h"
@@ -36,8 +37,6 @@
 #include "engine/file_names.h"
 
 namespace {
-
-constexpr int kStatusMilliseconds = 2000;
 
 QTextCharFormat coloured(const QColor& colour) {
     QTextCharFormat format;
@@ -242,7 +241,7 @@ void main_wnd_UI::conf_find_clicked() {
         widget<QLineEdit>("conf_line_text")->setText(QString::number(text->textCursor().blockNumber() + 1));
         return;
     }
-    ui->statusBar()->showMessage("No matches Found", kStatusMilliseconds);
+    ui->statusBar()->showMessage(no_matches_text, status_time_ms);
 }
 
 void main_wnd_UI::conf_goto_line_clicked() {
@@ -254,7 +253,7 @@ void main_wnd_UI::conf_goto_line_clicked() {
     if (!whole) return;
     const QTextBlock block = text->document()->findBlockByNumber(line - 1);
     if (line < 1 || !block.isValid() || block.text().isEmpty()) {
-        ui->statusBar()->showMessage(tr("ligne vide"), kStatusMilliseconds);
+        ui->statusBar()->showMessage(tr("ligne vide"), status_time_ms);
         return;
     }
     cursor.setPosition(block.position());

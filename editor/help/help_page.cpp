@@ -17,6 +17,7 @@
 
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
+#include "editor/common/status_messages.h"
 #include "editor/shell/main_wnd_UI.h"
 
 namespace {
@@ -24,7 +25,6 @@ namespace {
 constexpr int html_page = 0;
 constexpr int pdf_page = 1;
 constexpr int table_page = 2;
-constexpr int status_time_ms = 2000;
 const QString start_page = "/help/diag.html";
 
 struct HelpDocument {
@@ -165,7 +165,7 @@ void main_wnd_UI::help_find_clicked() {
 void main_wnd_UI::help_find_html(const QString& text) {
     auto* browser = widget<QTextBrowser>("help_browser");
     if (browser->find(text) || browser->find(text, QTextDocument::FindBackward)) return;
-    ui->statusBar()->showMessage("No matches Found", status_time_ms);
+    ui->statusBar()->showMessage(no_matches_text, status_time_ms);
 }
 
 void main_wnd_UI::help_find_pdf(const QString& text) {

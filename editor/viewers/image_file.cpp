@@ -3,9 +3,9 @@
 #include <QThread>
 #include <variant>
 
+#include "editor/viewers/header_table.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
-#include "toolkit/number_text.h"
 
 FitsImage read_fits_image(const QString& file_name) {
     try {
@@ -42,18 +42,6 @@ void read_fits_image_later(QObject* context, const QString& file_name, std::func
         }
     });
     thread->start();
-}
-
-QString card_value_text(const korvane_util::FitsCard& card) {
-    struct Visitor {
-        const korvane_util::FitsCard& card;
-        QString operator()(std::monostate) const { return QString::fromStdString(card.comment).trimmed(); }
-        QString operator()(bool v) const { return v ? "True" : "False"; }
-        QString operator()(std::int64_t v) const { return QString::number(v); }
-        QString operator()(double v) const { return QString::fromStdString(korvane_util::float_text(v)); }
-        QString operator()(const std::string& v) const { return QString::fromStdString(v); }
-    };
-    return std::visit(Visitor{card}, card.value);
 }
 
 std::optional<QString> get_fits_object_name(const QString& filename) {

@@ -32,10 +32,6 @@ FitsImage read_fits_image(const QString& file_name);
 void read_fits_image_later(QObject* context, const QString& file_name, std::function<void(FitsImage)> shown,
                            std::function<void(QString)> failed);
 
-// The value of a header card as the header table shows it: texts without their quotes, logical
-// values as True and False, reals as Python prints them; the text of a COMMENT or HISTORY card.
-QString card_value_text(const korvane_util::FitsCard& card);
-
 // The object name of an image: the value of the first of OBJECT, OBJNAME, TARGET, TARGNAME, NAME
 // present in its header; empty when none is present, when that value ends with "-", or when the
 // file cannot be read.

@@ -17,6 +17,7 @@
 #include "editor/common/print_text.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/bin_zone_bands.h"
+#include "editor/viewers/header_table.h"
 #include "editor/viewers/image_file.h"
 #include "editor/viewers/image_geometry.h"
 #include "editor/viewers/image_regions.h"
@@ -114,13 +115,7 @@ void main_wnd_UI::img_display(const QString& file_name) {
             img_seuil_bas = view->levels().low;
             img_seuil_haut = view->levels().high;
             curr_img_header = std::move(image.header);
-            const auto& cards = curr_img_header.cards();
-            auto* table = widget<QTableWidget>("header_img_table");
-            table->setRowCount(cards.empty() ? 0 : static_cast<int>(cards.size()) - 1);
-            for (int i = 0; i < table->rowCount(); ++i) {
-                table->setItem(i, 0, new QTableWidgetItem(QString::fromStdString(cards[i].key)));
-                table->setItem(i, 1, new QTableWidgetItem(card_value_text(cards[i])));
-            }
+            fill_header_table(widget<QTableWidget>("header_img_table"), curr_img_header);
             emit img_displayed(file_name);
         },
         [this, request](const QString& error) {

@@ -20,6 +20,7 @@
 
 #include "editor/common/paths.h"
 #include "editor/shell/main_wnd_UI.h"
+#include "editor/viewers/header_table.h"
 #include "editor/viewers/plot_widget.h"
 #include "editor/viewers/spectrum_title.h"
 #include "toolkit/console.h"
@@ -260,15 +261,7 @@ void main_wnd_UI::handle_curve_click(QCPGraph* curve, const QString& name) {
 }
 
 void main_wnd_UI::spc_display_header(const korvane_util::FitsHeader& header) {
-    auto* table = widget<QTableWidget>("header_table");
-    const auto& cards = header.cards();
-    const int rows = cards.empty() ? 0 : static_cast<int>(cards.size()) - 1;
-    table->setRowCount(rows);
-    for (int row = 0; row < rows; ++row) {
-        const korvane_util::FitsCard& card = cards[static_cast<std::size_t>(row)];
-        table->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(card.key)));
-        table->setItem(row, 1, new QTableWidgetItem(header_value_text(card)));
-    }
+    fill_header_table(widget<QTableWidget>("header_table"), header);
 }
 
 void main_wnd_UI::spc_title_build(const korvane_util::FitsHeader& header) {

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "toolkit/number_text.h"
+#include "editor/viewers/header_table.h"
 
 QString spc_title_date_format(const QString& date) {
     static const QRegularExpression iso(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{1,6})$)");
@@ -20,16 +20,6 @@ QString spc_title_date_format(const QString& date) {
     return QString::number(day + fraction, 'f', 3) + "/" + match.captured(2) + "/" + match.captured(1);
 }
 
-QString header_value_text(const korvane_util::FitsCard& card) {
-    if (const auto* text = std::get_if<std::string>(&card.value)) return QString::fromStdString(*text);
-    if (!card.text.empty()) return QString::fromStdString(card.text).trimmed();
-    if (const auto* number = std::get_if<double>(&card.value))
-        return QString::fromStdString(korvane_util::shortest_text(*number));
-    if (const auto* integer = std::get_if<std::int64_t>(&card.value)) return QString::number(*integer);
-    if (const auto* logical = std::get_if<bool>(&card.value)) return *logical ? "T" : "F";
-    return {};
-}
-
 QString spc_title_text(const korvane_util::FitsHeader& header) {
     const korvane_util::FitsCard* object = header.find("OBJNAME");
     const korvane_util::FitsCard* instrument = header.find("BSS_INST");
@@ -39,12 +29,11 @@ QString spc_title_text(const korvane_util::FitsHeader& header) {
     if (date.isEmpty()) return {};
     QString exposure;
     if (const korvane_util::FitsCard* exptime2 = header.find("EXPTIME2")) {
-        exposure = header_value_text(*exptime2);
+        exposure = card_value_text(*exptime2);
     } else if (const std::optional<double> exptime = header.get_real("EXPTIME")) {
         exposure = QString::number(static_cast<long long>(std::trunc(*exptime))) + "s";
     } else {
         return {};
     }
-    return header_value_text(*object) + " - " + date + " - " + header_value_text(*instrument) + " - " +
-           exposure;
+    return card_value_text(*object) + " - " + date + " - " + card_value_text(*instrument) + " - " + exposure;
 }

@@ -15,7 +15,3 @@ QString spc_title_date_format(const QString& date);
 // are missing, or the date cannot be read. The exposure is EXPTIME2 as written, else the whole
 // seconds of EXPTIME followed by "s".
 QString spc_title_text(const korvane_util::FitsHeader& header);
-
-// A header value as the header table and the title show it: texts without their quotes, other
-// values as written in the file (or shortest digits when set in memory).
-QString header_value_text(const korvane_util::FitsCard& card);

@@ -1,6 +1,8 @@
 // The spectrum tab on small FITS profiles written by the test: curves, colours, titles, clicks and
 // marked points, export, the checks drawn on the plot and the editing operations.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <cmath>
 
 #include "editor/shell/main_wnd_UI.h"
+#include "editor/viewers/header_table.h"
 #include "editor/viewers/plot_widget.h"
 #include "editor/viewers/spectrum_checks.h"
 #include "editor/viewers/spectrum_title.h"
@@ -141,6 +144,40 @@ private slots:
         QCOMPARE(spc_title_text(header), title);
         header.remove("BSS_INST");
         QCOMPARE(spc_title_text(header), QString());
+    }
+
+    // The one value formatting of the image and spectrum header tables.
+    void card_values_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("logical") << "SIMPLE"
+                                 << "True";
+        QTest::newRow("integer") << "NAXIS1"
+                                 << "12";
+        QTest::newRow("whole real") << "CRVAL1"
+                                    << "6500.0";
+        QTest::newRow("real") << "EXPTIME"
+                              << "300.7";
+        QTest::newRow("small real") << "SMALL"
+                                    << "1e-05";
+        QTest::newRow("text, no quotes") << "OBJNAME"
+                                         << "Vega";
+        QTest::newRow("comment card") << "COMMENT"
+                                      << "written by the test";
+    }
+    void card_values() {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        FitsHeader header = profile_header(12, 6500, 0.1, vega_cards);
+        header.set("SMALL", 1e-5);
+        header.append({"COMMENT", std::monostate{}, "written by the test", ""});
+        const QString path = QDir(QDir::tempPath()).filePath("card_values.fits");
+        korvane_util::save_spec_fits(path.toStdString(), flat(12, 1.0), header);
+        const FitsHeader read = korvane_util::load_fits_header(path.toStdString());
+        QFile::remove(path);
+        const korvane_util::FitsCard* card = read.find(key.toStdString());
+        QVERIFY(card != nullptr);
+        QCOMPARE(card_value_text(*card), text);
     }
 
     void curves_cycle_six_colours_and_share_names() {
