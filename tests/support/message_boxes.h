@@ -6,6 +6,7 @@
 //   QCOMPARE(boxes.texts().size(), 1);
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -15,13 +16,18 @@ namespace korvane_test {
 
 class MessageBoxWatcher {
 public:
-    MessageBoxWatcher() {
+    // answer: the button pressed when the box has it (a question), else the box is closed.
+    explicit MessageBoxWatcher(QMessageBox::StandardButton answer = QMessageBox::Ok) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 titles_ << box->windowTitle();
                 texts_ << box->text();
-                box->done(QMessageBox::Ok);
+                if (QAbstractButton* button = box->button(answer)) {
+                    button->click();
+                } else {
+                    box->done(QMessageBox::Ok);
+                }
             }
         });
         timer_.start();
