@@ -4,6 +4,8 @@
 // The text view holds the file line by line, one paragraph per line; saving writes each paragraph
 // followed by a line feed, so that a file shown and saved unchanged keeps its bytes (line ends
 // aside: carriage returns are not kept).
+#include "editor/editors/conf_editor.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
@@ -18,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -27,16 +28,20 @@
 #include <algorithm>
 
 #include "editor/boxes/widgets.h"
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/common/status_messages.h"
 #include "editor/common/user_files.h"
 #include "editor/editors/conf_files.h"
 #include "editor/editors/pickles_types.h"
-#include "editor/shell/main_wnd_UI.h"
 #include "engine/file_names.h"
 
 namespace {
+
+// Mode number of the "Tous" row of the mode filter, which every file passes.
+constexpr int kAllModes = -9;
 
 QTextCharFormat coloured(const QColor& colour) {
     QTextCharFormat format;
@@ -75,55 +80,74 @@ QStringList sorted(QStringList names) {
 
 }  // namespace
 
-void main_wnd_UI::setup_conf_editor() {
-    modes_label = {{-9, tr("Tous")},
-                   {0, "0  Calib_lamp"},
-                   {1, "1  Calib_poly"},
-                   {-1, "-1  Star_to_poly"},
-                   {-2, "-2  Lamp_to_poly"},
-                   {-3, "-3  Gain_noise"},
-                   {-4, "-4  Points_to_poly"},
-                   {-5, "-5  Raw_profile"},
-                   {-6, "-6  Star_G_to_poly+rep"},
-                   {-7, "-7  Star_A_to_poly+rep"},
-                   {kFunctionsMode, tr("Fonctions")}};
-    pickles_sptype = pickles_sptype_list();
-
-    auto* list = widget<MyListWidget>("conf_list");
-    connect(list, &MyListWidget::leftClicked, this, &main_wnd_UI::conf_file_clicked);
-    connect(list, &MyListWidget::rightClicked, this, &main_wnd_UI::conf_list_menu);
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    QPalette palette = text->palette();
+ConfEditor::ConfEditor(QMainWindow* form, EditorState& state, QObject* parent)
+    : QObject(parent),
+      form_(form),
+      state_(state),
+      conf_list_(form_widget<MyListWidget>(form, "conf_list")),
+      conf_texte_(form_widget<PlainPasteTextEdit>(form, "conf_texte")),
+      conf_filename_text_(form_widget<QLineEdit>(form, "conf_filename_text")),
+      conf_find_text_(form_widget<QLineEdit>(form, "conf_find_text")),
+      conf_line_text_(form_widget<QLineEdit>(form, "conf_line_text")),
+      radio_group_(form_widget<QButtonGroup>(form, "buttonGroup_2")),
+      conf_modes_combo_(form_widget<QComboBox>(form, "conf_modes_combo")),
+      modes_label_({{kAllModes, tr("Tous")},
+                    {0, "0  Calib_lamp"},
+                    {1, "1  Calib_poly"},
+                    {-1, "-1  Star_to_poly"},
+                    {-2, "-2  Lamp_to_poly"},
+                    {-3, "-3  Gain_noise"},
+                    {-4, "-4  Points_to_poly"},
+                    {-5, "-5  Raw_profile"},
+                    {-6, "-6  Star_G_to_poly+rep"},
+                    {-7, "-7  Star_A_to_poly+rep"},
+                    {kFunctionsMode, tr("Fonctions")}}),
+      pickles_sptype_(pickles_sptype_list()) {
+    QPalette palette = conf_texte_->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Highlight, Qt::yellow);
     palette.setColor(QPalette::HighlightedText, Qt::black);
-    text->setPalette(palette);
-    text->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(text, &QWidget::customContextMenuRequested, this, &main_wnd_UI::conf_context_menu);
-    connect(widget<QPushButton>("conf_save_btn"), &QPushButton::clicked, this,
-            [this] { conf_save_clicked(); });
-    connect(widget<QPushButton>("conf_refresh_btn"), &QPushButton::clicked, this,
-            [this] { conf_list_refresh(); });
-    connect(widget<QPushButton>("conf_find_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::conf_find_clicked);
-    connect(widget<QPushButton>("conf_goto_line_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::conf_goto_line_clicked);
-
-    auto* group = widget<QButtonGroup>("buttonGroup_2");
-    group->setId(widget<QRadioButton>("conf_all_radio"), 0);
-    group->setId(widget<QRadioButton>("conf_standard_radio"), 1);
-    group->setId(widget<QRadioButton>("conf_speciaux_radio"), 2);
-    widget<QRadioButton>("conf_all_radio")->setChecked(true);
-    connect(group, &QButtonGroup::idClicked, this, &main_wnd_UI::conf_radio_clicked);
-
-    auto* combo = widget<QComboBox>("conf_modes_combo");
-    for (const auto& [mode, label] : modes_label) combo->addItem(label, mode);
-    connect(combo, &QComboBox::activated, this, &main_wnd_UI::conf_modes_select);
+    conf_texte_->setPalette(palette);
+    conf_texte_->setContextMenuPolicy(Qt::CustomContextMenu);
+    wire();
+    fill_modes_combo(modes_label_);
+    conf_list_refresh();
 }
 
-bool main_wnd_UI::conf_list_refresh() {
-    state.configuration_file_dir = data_path("_configuration");
-    const QDir directory(state.configuration_file_dir);
+void ConfEditor::wire() {
+    connect(conf_list_, &MyListWidget::leftClicked, this, &ConfEditor::conf_file_clicked);
+    connect(conf_list_, &MyListWidget::rightClicked, this, &ConfEditor::conf_list_menu);
+    connect(conf_texte_, &QWidget::customContextMenuRequested, this, &ConfEditor::conf_context_menu);
+    connect(form_widget<QPushButton>(form_, "conf_save_btn"), &QPushButton::clicked, this,
+            [this] { conf_save_clicked(); });
+    connect(form_widget<QPushButton>(form_, "conf_refresh_btn"), &QPushButton::clicked, this,
+            [this] { conf_list_refresh(); });
+    connect(form_widget<QPushButton>(form_, "conf_find_btn"), &QPushButton::clicked, this,
+            &ConfEditor::conf_find_clicked);
+    connect(form_widget<QPushButton>(form_, "conf_goto_line_btn"), &QPushButton::clicked, this,
+            &ConfEditor::conf_goto_line_clicked);
+    radio_group_->setId(form_widget<QRadioButton>(form_, "conf_all_radio"), 0);
+    radio_group_->setId(form_widget<QRadioButton>(form_, "conf_standard_radio"), 1);
+    radio_group_->setId(form_widget<QRadioButton>(form_, "conf_speciaux_radio"), 2);
+    radio_group_->button(0)->setChecked(true);
+    connect(radio_group_, &QButtonGroup::idClicked, this, &ConfEditor::conf_radio_clicked);
+    connect(conf_modes_combo_, &QComboBox::activated, this, &ConfEditor::conf_modes_select);
+}
+
+void ConfEditor::fill_modes_combo(const QList<QPair<int, QString>>& labels) {
+    conf_modes_combo_->clear();
+    for (const auto& [mode, label] : labels) conf_modes_combo_->addItem(label, mode);
+    conf_modes_combo_->setCurrentIndex(0);
+}
+
+void ConfEditor::show_names(const QStringList& names) {
+    conf_list_->clear();
+    conf_list_->addItems(sorted(names));
+}
+
+bool ConfEditor::conf_list_refresh() {
+    state_.configuration_file_dir = data_path("_configuration");
+    const QDir directory(state_.configuration_file_dir);
     if (!directory.exists() || !directory.isReadable()) {
         print_text(tr("Répertoire _configuration non trouvé"));
         return false;
@@ -131,29 +155,26 @@ bool main_wnd_UI::conf_list_refresh() {
     QStringList names;
     for (const QString& name : directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         if (name.contains(".yaml", Qt::CaseInsensitive)) names << name;
-    auto* list = widget<MyListWidget>("conf_list");
-    list->clear();
-    list->addItems(sorted(names));
+    show_names(names);
     return true;
 }
 
-void main_wnd_UI::conf_file_clicked(QListWidgetItem* item) {
-    read_conf_file(state.configuration_file_dir + QDir::separator() + item->text());
+void ConfEditor::conf_file_clicked(QListWidgetItem* item) {
+    read_conf_file(state_.configuration_file_dir + QDir::separator() + item->text());
 }
 
-void main_wnd_UI::conf_list_menu(QListWidgetItem* item, const QPoint& position) {
-    auto* list = widget<MyListWidget>("conf_list");
-    QMenu menu(list);
+void ConfEditor::conf_list_menu(QListWidgetItem* item, const QPoint& position) {
+    QMenu menu(conf_list_);
     const QString name = item->text();
     menu.addAction(tr("Voir ") + name, this, [this, name] { conf_voir_fichier(name); });
-    menu.exec(list->mapToGlobal(position));
+    menu.exec(conf_list_->mapToGlobal(position));
 }
 
-QWidget* main_wnd_UI::conf_voir_fichier(const QString& name) {
-    const QString path = state.configuration_file_dir + QDir::separator() + name;
+QWidget* ConfEditor::conf_voir_fichier(const QString& name) {
+    const QString path = state_.configuration_file_dir + QDir::separator() + name;
     QFile file(path);
     const QString text = file.open(QIODevice::ReadOnly) ? utf8_dropping_errors(file.readAll()) : QString();
-    auto* window = new QWidget(ui, Qt::Window | Qt::WindowStaysOnTopHint);
+    auto* window = new QWidget(form_, Qt::Window | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(path);
     window->resize(500, 300);
@@ -167,12 +188,11 @@ QWidget* main_wnd_UI::conf_voir_fichier(const QString& name) {
     return window;
 }
 
-void main_wnd_UI::read_conf_file(const QString& path) {
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    text->clear();
+void ConfEditor::read_conf_file(const QString& path) {
+    conf_texte_->clear();
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        QTextCursor cursor(text->document());
+        QTextCursor cursor(conf_texte_->document());
         bool first = true;
         for (const QString& line : text_lines(utf8_dropping_errors(file.readAll()))) {
             if (!first) cursor.insertBlock();
@@ -184,9 +204,8 @@ void main_wnd_UI::read_conf_file(const QString& path) {
     } else {
         print_text(tr("Erreur lecture fichier Configuration : ") + path);
     }
-    widget<QLineEdit>("conf_filename_text")->setText(short_filename(path));
-    QTextCursor start(text->document());
-    text->setTextCursor(start);
+    conf_filename_text_->setText(short_filename(path));
+    conf_texte_->setTextCursor(QTextCursor(conf_texte_->document()));
 }
 
 namespace {
@@ -203,19 +222,19 @@ QString library_type(const QString& text) {
 
 }  // namespace
 
-bool main_wnd_UI::conf_save_clicked() {
-    const QString name = widget<QLineEdit>("conf_filename_text")->text();
+bool ConfEditor::conf_save_clicked() {
+    const QString name = conf_filename_text_->text();
     if (name.isEmpty() || korvane::has_directory_part(name.toStdString())) {
         print_text(tr("Nom de fichier de configuration invalide : ") + name);
         return true;
     }
-    const QString target = state.configuration_file_dir + QDir::separator() + name + ".yaml";
-    const QString text = document_text(widget<PlainPasteTextEdit>("conf_texte")->document());
+    const QString target = state_.configuration_file_dir + QDir::separator() + name + ".yaml";
+    const QString text = document_text(conf_texte_->document());
 
     if (const QString type = library_type(text); !type.isEmpty()) {
         print_text(tr("Type spectral calib : ") + type);
         try {
-            const QString nearest = pickles_closest_sptype(type.toUpper(), pickles_sptype).toUpper();
+            const QString nearest = pickles_closest_sptype(type.toUpper(), pickles_sptype_).toUpper();
             if (nearest != type.toUpper()) {
                 print_text(tr("*** Modifier le nom du fichier calib_file"));
                 print_text(tr("Fichier pickles le plus proche : P_") + nearest);
@@ -225,86 +244,76 @@ bool main_wnd_UI::conf_save_clicked() {
             return true;
         }
     }
-    if (!save_user_file(ui, target, text.toUtf8())) return true;
+    if (!save_user_file(form_, target, text.toUtf8())) return true;
 
-    auto* list = widget<MyListWidget>("conf_list");
-    if (list->findItems(name + ".yaml", Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-        list->addItem(name + ".yaml");
+    if (conf_list_->findItems(name + ".yaml", Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        conf_list_->addItem(name + ".yaml");
     return false;
 }
 
-void main_wnd_UI::conf_find_clicked() {
-    const QString wanted = widget<QLineEdit>("conf_find_text")->text();
+void ConfEditor::conf_find_clicked() {
+    const QString wanted = conf_find_text_->text();
     if (wanted.isEmpty()) return;
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    if (text->find(wanted) || text->find(wanted, QTextDocument::FindBackward)) {
-        widget<QLineEdit>("conf_line_text")->setText(QString::number(text->textCursor().blockNumber() + 1));
+    if (conf_texte_->find(wanted) || conf_texte_->find(wanted, QTextDocument::FindBackward)) {
+        conf_line_text_->setText(QString::number(conf_texte_->textCursor().blockNumber() + 1));
         return;
     }
-    ui->statusBar()->showMessage(no_matches_text, status_time_ms);
+    show_status(form_, no_matches_text);
 }
 
-void main_wnd_UI::conf_goto_line_clicked() {
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    QTextCursor cursor(text->document());
-    text->setTextCursor(cursor);
+void ConfEditor::conf_goto_line_clicked() {
+    QTextCursor cursor(conf_texte_->document());
+    conf_texte_->setTextCursor(cursor);
     bool whole = false;
-    const int line = widget<QLineEdit>("conf_line_text")->text().trimmed().toInt(&whole);
+    const int line = conf_line_text_->text().trimmed().toInt(&whole);
     if (!whole) return;
-    const QTextBlock block = text->document()->findBlockByNumber(line - 1);
+    const QTextBlock block = conf_texte_->document()->findBlockByNumber(line - 1);
     if (line < 1 || !block.isValid() || block.text().isEmpty()) {
-        ui->statusBar()->showMessage(tr("ligne vide"), status_time_ms);
+        show_status(form_, tr("ligne vide"));
         return;
     }
     cursor.setPosition(block.position());
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    text->setTextCursor(cursor);
+    conf_texte_->setTextCursor(cursor);
 }
 
-QMenu* main_wnd_UI::conf_make_context_menu(const QPoint& position) {
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    QMenu* menu = text->createStandardContextMenu(position);
+QMenu* ConfEditor::conf_make_context_menu(const QPoint& position) {
+    QMenu* menu = conf_texte_->createStandardContextMenu(position);
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     auto* colour = new QAction(tr("Colorer la sélection"), menu);
-    connect(colour, &QAction::triggered, this, &main_wnd_UI::conf_color_selection);
+    connect(colour, &QAction::triggered, this, &ConfEditor::conf_color_selection);
     menu->insertAction(first, colour);
     menu->insertSeparator(first);
     return menu;
 }
 
-void main_wnd_UI::conf_context_menu(const QPoint& position) {
+void ConfEditor::conf_context_menu(const QPoint& position) {
     QMenu* menu = conf_make_context_menu(position);
-    menu->exec(widget<PlainPasteTextEdit>("conf_texte")->mapToGlobal(position));
+    menu->exec(conf_texte_->mapToGlobal(position));
     delete menu;
 }
 
-void main_wnd_UI::conf_color_selection() {
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    QTextCursor cursor = text->textCursor();
+void ConfEditor::conf_color_selection() {
+    QTextCursor cursor = conf_texte_->textCursor();
     if (!cursor.hasSelection()) return;
     cursor.mergeCharFormat(coloured(Qt::black));
 }
 
-void main_wnd_UI::conf_radio_clicked(int id) {
+void ConfEditor::conf_radio_clicked(int id) {
     QList<QPair<int, QString>> labels;
     if (id == 0) {
         conf_list_refresh();
-        labels = modes_label;
+        labels = modes_label_;
     } else {
         const bool standard = id == 1;
         QStringList names;
-        for (const auto& [name, mode] : extract_modes(state.configuration_file_dir))
+        for (const auto& [name, mode] : extract_modes(state_.configuration_file_dir))
             if ((mode >= 0) == standard) names << name;
-        auto* list = widget<MyListWidget>("conf_list");
-        list->clear();
-        list->addItems(sorted(names));
-        for (const auto& row : modes_label)
-            if ((row.first >= 0) == standard || row.first == -9) labels << row;
+        show_names(names);
+        for (const auto& row : modes_label_)
+            if ((row.first >= 0) == standard || row.first == kAllModes) labels << row;
     }
-    auto* combo = widget<QComboBox>("conf_modes_combo");
-    combo->clear();
-    for (const auto& [mode, label] : labels) combo->addItem(label, mode);
-    combo->setCurrentIndex(0);
+    fill_modes_combo(labels);
 }
 
 namespace {
@@ -320,24 +329,22 @@ bool listed_for(int item_mode, int file_mode) {
 
 }  // namespace
 
-void main_wnd_UI::conf_modes_select(int index) {
+void ConfEditor::conf_modes_select(int index) {
     if (index == 0) {
-        conf_radio_clicked(widget<QButtonGroup>("buttonGroup_2")->checkedId());
+        conf_radio_clicked(radio_group_->checkedId());
         return;
     }
-    const int item_mode = widget<QComboBox>("conf_modes_combo")->itemData(index).toInt();
-    auto* list = widget<MyListWidget>("conf_list");
-    list->clear();
-    for (const auto& [name, mode] : extract_modes(state.configuration_file_dir)) {
+    const int item_mode = conf_modes_combo_->itemData(index).toInt();
+    conf_list_->clear();
+    for (const auto& [name, mode] : extract_modes(state_.configuration_file_dir)) {
         if (!listed_for(item_mode, mode)) continue;
-        auto* item = new QListWidgetItem(name, list);
+        auto* item = new QListWidgetItem(name, conf_list_);
         if (mode != 0 && mode != 1) item->setForeground(QColor("darkgray"));
     }
 }
 
-void main_wnd_UI::update_conf_file(const QString& key, const QString& value) {
-    auto* text = widget<PlainPasteTextEdit>("conf_texte");
-    QTextDocument* document = text->document();
+void ConfEditor::update_conf_file(const QString& key, const QString& value) {
+    QTextDocument* document = conf_texte_->document();
     const QTextCharFormat green = coloured(QColor("seagreen"));
     QTextCursor found = document->find(key, QTextCursor(document));
     if (!found.isNull()) {

@@ -20,6 +20,7 @@
 #include "editor/common/print_text.h"
 #include "editor/common/user_files.h"
 #include "editor/common/yaml_file.h"
+#include "editor/editors/conf_editor.h"
 #include "editor/editors/image_series.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "engine/configuration.h"
@@ -330,8 +331,8 @@ void main_wnd_UI::obs_save_clicked() {
     }
     print_text(tr("Fichier observation enregistré : ") + name);
     const QString directory = widget<QLabel>("obs_dir_label")->text();
-    update_conf_file("working_path: ", directory);
-    update_conf_file("batch_name: ", name);
+    conf_editor->update_conf_file("working_path: ", directory);
+    conf_editor->update_conf_file("batch_name: ", name);
     auto* list = widget<QListWidget>("obs_list");
     if (list->findItems(name + ".yaml", Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
         list->addItem(name + ".yaml");

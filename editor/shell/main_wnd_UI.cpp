@@ -21,6 +21,7 @@
 #include "editor/boxes/form_loader.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
+#include "editor/editors/conf_editor.h"
 #include "editor/shell/stdout_redirector.h"
 
 namespace {
@@ -50,7 +51,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     calib_group->addButton(widget<QRadioButton>("calib_lr_radio"));
     connect(calib_group, &QButtonGroup::buttonToggled, this, &main_wnd_UI::on_calib_mode_toggled);
 
-    setup_conf_editor();
+    conf_editor = new ConfEditor(ui, state, this);
     setup_obs_editor();
     setup_image_tab();
     setup_spectrum_tab();

@@ -33,6 +33,7 @@
 #include "toolkit/fits_header.h"
 #include "toolkit/image.h"
 
+class ConfEditor;
 class QAbstractButton;
 class QCPGraph;
 class QCPTextElement;
@@ -89,32 +90,8 @@ public:
 
     bool intf_justLRcalib_flag = false;
 
-    // ---- Configuration editor (editors/conf_editor.cpp) ----
-    // Wires the configuration list and text, fills the mode filter and the library types.
-    void setup_conf_editor();
-    // Fills conf_list from the configuration directory, sorted; false (after printing
-    // "Répertoire _configuration non trouvé") when the directory cannot be listed.
-    bool conf_list_refresh();
-    void conf_file_clicked(QListWidgetItem* item);
-    void conf_list_menu(QListWidgetItem* item, const QPoint& position);
-    // Read-only view of a file of the configuration directory in a window of its own.
-    QWidget* conf_voir_fichier(const QString& name);
-    void read_conf_file(const QString& path);
-    // Writes conf_texte to its file. True when a run that called it must not start.
-    bool conf_save_clicked();
-    void conf_find_clicked();
-    void conf_goto_line_clicked();
-    void conf_context_menu(const QPoint& position);
-    // The text view's standard menu with "Colorer la sélection" first; the caller owns it.
-    QMenu* conf_make_context_menu(const QPoint& position);
-    void conf_color_selection();
-    void conf_radio_clicked(int id);
-    void conf_modes_select(int index);
-    // Replaces the line holding key (or appends one) by key + value, in sea green.
-    void update_conf_file(const QString& key, const QString& value);
-
-    QList<QPair<int, QString>> modes_label;  // mode filter table: mode number, label
-    QStringList pickles_sptype;
+    // ---- Rooms ----
+    ConfEditor* conf_editor = nullptr;
 
     // ---- Observation editor (editors/obs_editor.cpp) ----
     // Wires the observation form; obs_filename_text loses any style.

@@ -15,6 +15,7 @@
 
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
+#include "editor/editors/conf_editor.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/bin_zone_bands.h"
 #include "editor/viewers/header_table.h"
@@ -314,8 +315,8 @@ void main_wnd_UI::update_region_change() {
 void main_wnd_UI::erase_bin_zone() { img_remove_overlays(); }
 
 void main_wnd_UI::update_bin_conf() {
-    update_conf_file("bin_size: ", widget<QLabel>("bin_size_label")->text());
-    update_conf_file("sky: [", widget<QLabel>("bin_liste_label")->text() + "]");
+    conf_editor->update_conf_file("bin_size: ", widget<QLabel>("bin_size_label")->text());
+    conf_editor->update_conf_file("sky: [", widget<QLabel>("bin_liste_label")->text() + "]");
 }
 
 void main_wnd_UI::saveas_img_clicked() {

@@ -1,5 +1,7 @@
 // The configuration editor: the file list and its filters, the coloured text, find and go to
 // line, saving with the library-type check, and the key lines that other rooms write.
+#include "editor/editors/conf_editor.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,13 @@
 #include <QTextBlock>
 #include <QtTest>
 #include <algorithm>
+#include <memory>
 
+#include "editor/boxes/form_loader.h"
 #include "editor/boxes/widgets.h"
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
+#include "editor/common/paths.h"
 #include "editor/editors/conf_files.h"
 #include "editor/editors/pickles_types.h"
 #include "editor/shell/main_wnd_UI.h"
@@ -73,23 +80,40 @@ QColor block_colour(const QTextBlock& block) {
 class ConfEditorTest : public QObject {
     Q_OBJECT
 private:
-    main_wnd_UI* window = nullptr;
-    PlainPasteTextEdit* text() { return window->widget<PlainPasteTextEdit>("conf_texte"); }
-    QLineEdit* line(const char* name) { return window->widget<QLineEdit>(name); }
-    MyListWidget* list() { return window->widget<MyListWidget>("conf_list"); }
+    std::unique_ptr<QMainWindow> form;
+    EditorState state;
+    std::unique_ptr<ConfEditor> editor;
+    template <class T>
+    T* widget(const char* name) {
+        return form_widget<T>(form.get(), name);
+    }
+    PlainPasteTextEdit* text() { return widget<PlainPasteTextEdit>("conf_texte"); }
+    QLineEdit* line(const char* name) { return widget<QLineEdit>(name); }
+    MyListWidget* list() { return widget<MyListWidget>("conf_list"); }
     void show_text(const QString& name, const QByteArray& content) {
         write_file(configuration_dir() + "/" + name, content);
-        window->read_conf_file(configuration_dir() + "/" + name);
+        editor->read_conf_file(configuration_dir() + "/" + name);
     }
 
 private slots:
     void init() {
         configuration_files({});
-        window = new main_wnd_UI;
+        form.reset(qobject_cast<QMainWindow*>(load_form(resource_path("editor_6.ui"))));
+        QVERIFY(form != nullptr);
+        state = EditorState{};
+        editor = std::make_unique<ConfEditor>(form.get(), state);
     }
     void cleanup() {
-        delete window;
-        window = nullptr;
+        editor.reset();
+        form.reset();
+    }
+
+    // The list is filled at construction, without waiting for Refresh.
+    void list_is_filled_at_start() {
+        configuration_files({{"b.yaml", ""}, {"a.yaml", ""}});
+        editor = std::make_unique<ConfEditor>(form.get(), state);
+        QCOMPARE(list_texts(list()), QStringList({"a.yaml", "b.yaml"}));
+        QCOMPARE(state.configuration_file_dir, configuration_dir());
     }
 
     void three_line_file_is_shown_coloured_and_saved_unchanged() {
@@ -104,7 +128,7 @@ private slots:
         QCOMPARE(line("conf_filename_text")->text(), QString("three"));
         QCOMPARE(text()->textCursor().position(), 0);
         write_file(configuration_dir() + "/three.yaml", "changed on disk\n");
-        QVERIFY(!window->conf_save_clicked());
+        QVERIFY(!editor->conf_save_clicked());
         QCOMPARE(read_file(configuration_dir() + "/three.yaml"), content);
     }
 
@@ -114,17 +138,17 @@ private slots:
     void saved_file_keeps_its_bytes() {
         show_text("pinned.yaml", korvane_test::fixture_bytes("conf_input.yaml"));
         korvane_test::capture([&] {
-            window->update_conf_file("working_path: ", "/data/nuit 1");
-            window->update_conf_file("batch_name: ", "obs_été");
+            editor->update_conf_file("working_path: ", "/data/nuit 1");
+            editor->update_conf_file("batch_name: ", "obs_été");
         });
-        QVERIFY(!window->conf_save_clicked());
+        QVERIFY(!editor->conf_save_clicked());
         QVERIFY(korvane_test::matches_fixture(read_file(configuration_dir() + "/pinned.yaml"),
                                               "conf_written.yaml"));
     }
 
     void unreadable_file_still_sets_the_name() {
         const QString path = configuration_dir() + "/missing.yaml";
-        const auto run = korvane_test::capture([&] { window->read_conf_file(path); });
+        const auto run = korvane_test::capture([&] { editor->read_conf_file(path); });
         QCOMPARE(lines_of(run), QStringList{"Erreur lecture fichier Configuration : " + path});
         QCOMPARE(line("conf_filename_text")->text(), QString("missing"));
     }
@@ -150,7 +174,7 @@ private slots:
         show_text("star.yaml", "calib_mode: -1\n  calib_file :  " + value.toUtf8() + "  # reference\n");
         write_file(path, "old\n");
         bool stop = false;
-        const auto run = korvane_test::capture([&] { stop = window->conf_save_clicked(); });
+        const auto run = korvane_test::capture([&] { stop = editor->conf_save_clicked(); });
         QCOMPARE(stop, stopped);
         QCOMPARE(lines_of(run), messages);
         QCOMPARE(read_file(path) == "old\n", stopped);
@@ -158,11 +182,11 @@ private slots:
 
     void new_name_is_added_to_the_list_once() {
         configuration_files({{"a.yaml", "x: 1\n"}});
-        window->conf_list_refresh();
+        editor->conf_list_refresh();
         show_text("a.yaml", "x: 1\n");
         line("conf_filename_text")->setText("zz_new");
-        QVERIFY(!window->conf_save_clicked());
-        QVERIFY(!window->conf_save_clicked());
+        QVERIFY(!editor->conf_save_clicked());
+        QVERIFY(!editor->conf_save_clicked());
         QCOMPARE(list_texts(list()), QStringList({"a.yaml", "zz_new.yaml"}));
         QCOMPARE(read_file(configuration_dir() + "/zz_new.yaml"), QByteArray("x: 1\n"));
     }
@@ -170,10 +194,10 @@ private slots:
     void list_holds_yaml_names_sorted_by_character_code() {
         configuration_files(
             {{"b.yaml", ""}, {"B.yaml", ""}, {"c.YAML", ""}, {"notes.txt", ""}, {"a.yaml.bak", ""}});
-        QVERIFY(window->conf_list_refresh());
+        QVERIFY(editor->conf_list_refresh());
         QCOMPARE(list_texts(list()), QStringList({"B.yaml", "a.yaml.bak", "b.yaml", "c.YAML"}));
         QDir(configuration_dir()).removeRecursively();
-        const auto run = korvane_test::capture([&] { QVERIFY(!window->conf_list_refresh()); });
+        const auto run = korvane_test::capture([&] { QVERIFY(!editor->conf_list_refresh()); });
         QCOMPARE(lines_of(run), QStringList{"Répertoire _configuration non trouvé"});
         QDir().mkpath(configuration_dir());
     }
@@ -184,16 +208,16 @@ private slots:
         cursor.movePosition(QTextCursor::End);
         text()->setTextCursor(cursor);
         line("conf_find_text")->setText("sky");
-        window->conf_find_clicked();
+        editor->conf_find_clicked();
         QCOMPARE(text()->textCursor().selectedText(), QString("SKY"));
         QCOMPARE(line("conf_line_text")->text(), QString("3"));
-        window->conf_find_clicked();  // the cursor is now in line 3: backwards again to line 1
+        editor->conf_find_clicked();  // the cursor is now in line 3: backwards again to line 1
         QCOMPARE(line("conf_line_text")->text(), QString("1"));
-        window->conf_find_clicked();  // from line 1 forwards: line 3
+        editor->conf_find_clicked();  // from line 1 forwards: line 3
         QCOMPARE(line("conf_line_text")->text(), QString("3"));
         line("conf_find_text")->setText("absent");
-        window->conf_find_clicked();
-        QCOMPARE(window->ui->statusBar()->currentMessage(), QString("No matches Found"));
+        editor->conf_find_clicked();
+        QCOMPARE(form->statusBar()->currentMessage(), QString("No matches Found"));
     }
 
     void go_to_line_selects_it_or_says_empty_data() {
@@ -221,11 +245,11 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, status);
         show_text("lines.yaml", "a: 1\nb: 2\n\nc: 3\n");
-        window->ui->statusBar()->clearMessage();
+        form->statusBar()->clearMessage();
         line("conf_line_text")->setText(number);
-        window->conf_goto_line_clicked();
+        editor->conf_goto_line_clicked();
         QCOMPARE(text()->textCursor().selectedText(), selected);
-        QCOMPARE(window->ui->statusBar()->currentMessage(), status);
+        QCOMPARE(form->statusBar()->currentMessage(), status);
     }
 
     void filters_follow_the_calibration_modes() {
@@ -235,48 +259,48 @@ private slots:
                              {"gain.yaml", "calib_mode: -3\n"},
                              {"func.yaml", "_img_add: [a, b, c]\n"},
                              {"bad.yaml", "a: [1, 2\n"}});
-        window->conf_list_refresh();
-        auto* combo = window->widget<QComboBox>("conf_modes_combo");
+        editor->conf_list_refresh();
+        auto* combo = widget<QComboBox>("conf_modes_combo");
         QCOMPARE(combo->count(), 11);
 
-        window->widget<QRadioButton>("conf_standard_radio")->setChecked(true);
-        const auto run = korvane_test::capture([&] { window->conf_radio_clicked(1); });
+        widget<QRadioButton>("conf_standard_radio")->setChecked(true);
+        const auto run = korvane_test::capture([&] { editor->conf_radio_clicked(1); });
         QCOMPARE(list_texts(list()), QStringList({"old.yaml", "std.yaml"}));
         QCOMPARE(combo_texts(combo), QStringList({"Tous", "0  Calib_lamp", "1  Calib_poly"}));
         QCOMPARE(lines_of(run).size(), 2);
         QVERIFY(lines_of(run)[0].startsWith("Erreur YAML bad.yaml: "));
         QCOMPARE(lines_of(run)[1], QString("Encodage illisible : bad.yaml"));
 
-        korvane_test::capture([&] { window->conf_modes_select(2); });  // "1  Calib_poly"
+        korvane_test::capture([&] { editor->conf_modes_select(2); });  // "1  Calib_poly"
         QCOMPARE(list_texts(list()), QStringList{"old.yaml"});
         QCOMPARE(list()->item(0)->foreground().color(), QColor("darkgray"));
 
-        window->widget<QRadioButton>("conf_speciaux_radio")->setChecked(true);
-        korvane_test::capture([&] { window->conf_radio_clicked(2); });
+        widget<QRadioButton>("conf_speciaux_radio")->setChecked(true);
+        korvane_test::capture([&] { editor->conf_radio_clicked(2); });
         QCOMPARE(list_texts(list()), QStringList({"func.yaml", "gain.yaml", "star.yaml"}));
         QCOMPARE(combo_texts(combo).first(), QString("Tous"));
         QCOMPARE(combo_texts(combo).last(), QString("Fonctions"));
         QCOMPARE(combo->count(), 9);
 
-        korvane_test::capture([&] { window->conf_modes_select(combo->count() - 1); });  // "Fonctions"
+        korvane_test::capture([&] { editor->conf_modes_select(combo->count() - 1); });  // "Fonctions"
         QCOMPARE(list_texts(list()), QStringList{"func.yaml"});
-        korvane_test::capture([&] { window->conf_modes_select(1); });  // "-1  Star_to_poly"
+        korvane_test::capture([&] { editor->conf_modes_select(1); });  // "-1  Star_to_poly"
         QCOMPARE(list_texts(list()), QStringList{"star.yaml"});
-        korvane_test::capture([&] { window->conf_modes_select(0); });  // "Tous": the radio's filter again
+        korvane_test::capture([&] { editor->conf_modes_select(0); });  // "Tous": the radio's filter again
         QCOMPARE(list_texts(list()), QStringList({"func.yaml", "gain.yaml", "star.yaml"}));
 
-        window->conf_radio_clicked(0);
+        editor->conf_radio_clicked(0);
         QCOMPARE(list()->count(), 6);
         QCOMPARE(combo->count(), 11);
     }
 
     void update_conf_file_replaces_or_appends_the_key_line() {
         show_text("upd.yaml", "calib_mode: 0\nBatch_Name: old\n");
-        auto run = korvane_test::capture([&] { window->update_conf_file("batch_name: ", "night2"); });
+        auto run = korvane_test::capture([&] { editor->update_conf_file("batch_name: ", "night2"); });
         QVERIFY(run.lines.empty());
-        run = korvane_test::capture([&] { window->update_conf_file("working_path: ", "/data/n1"); });
+        run = korvane_test::capture([&] { editor->update_conf_file("working_path: ", "/data/n1"); });
         QCOMPARE(lines_of(run), QStringList{"Ajout du mot clef en fin de fichier config : working_path"});
-        run = korvane_test::capture([&] { window->update_conf_file("sky: [", "3, 10, 12, 20]"); });
+        run = korvane_test::capture([&] { editor->update_conf_file("sky: [", "3, 10, 12, 20]"); });
         QCOMPARE(lines_of(run), QStringList{"Ajout du mot clef en fin de fichier config : sky"});
         QTextDocument* document = text()->document();
         QCOMPARE(document->toPlainText(),
@@ -288,7 +312,7 @@ private slots:
 
     void context_menu_colours_the_selection_black() {
         show_text("menu.yaml", "# comment line\n");
-        std::unique_ptr<QMenu> menu(window->conf_make_context_menu(QPoint(1, 1)));
+        std::unique_ptr<QMenu> menu(editor->conf_make_context_menu(QPoint(1, 1)));
         QVERIFY(menu->actions().size() > 2);
         QCOMPARE(menu->actions()[0]->text(), QString("Colorer la sélection"));
         QVERIFY(menu->actions()[1]->isSeparator());
@@ -301,9 +325,9 @@ private slots:
 
     void voir_shows_a_read_only_window_per_file() {
         configuration_files({{"view.yaml", "a: 1\n"}});
-        window->conf_list_refresh();
-        QWidget* first = window->conf_voir_fichier("view.yaml");
-        QWidget* second = window->conf_voir_fichier("view.yaml");
+        editor->conf_list_refresh();
+        QWidget* first = editor->conf_voir_fichier("view.yaml");
+        QWidget* second = editor->conf_voir_fichier("view.yaml");
         QVERIFY(first != second);
         QCOMPARE(first->windowTitle(), configuration_dir() + "/view.yaml");
         QCOMPARE(first->size(), QSize(500, 300));
@@ -323,7 +347,7 @@ private slots:
         QVERIFY(QDir().mkpath(configuration_dir() + "/.~korvane-kept.yaml"));  // where the temporary goes
         korvane_test::MessageBoxWatcher boxes;
         bool stop = false;
-        const auto run = korvane_test::capture([&] { stop = window->conf_save_clicked(); });
+        const auto run = korvane_test::capture([&] { stop = editor->conf_save_clicked(); });
         QVERIFY(stop);
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(boxes.texts()[0].contains(path));
@@ -331,20 +355,22 @@ private slots:
         QCOMPARE(read_file(path), QByteArray("calib_mode: 0\n"));
         QCOMPARE(text()->toPlainText(), QString("calib_mode: 0\npoly_order: 3"));
         QDir(configuration_dir() + "/.~korvane-kept.yaml").removeRecursively();
-        QVERIFY(!window->conf_save_clicked());
+        QVERIFY(!editor->conf_save_clicked());
         QCOMPARE(read_file(path), QByteArray("calib_mode: 0\npoly_order: 3\n"));
     }
 
+    // The whole window, as the user sees the page in the advanced interface.
     void screenshot_of_the_page() {
         configuration_files({{"conf_HR.yaml", "# HR\ncalib_mode: 0\n"}, {"conf_LR.yaml", "calib_mode: 1\n"}});
-        window->conf_list_refresh();
-        show_text("conf_HR.yaml",
-                  "# Configuration HR\ncalib_mode: 0\nline_type: lateral\nxlimit: [300, 2500]\n");
-        window->update_conf_file("working_path: ", "/data/night");
-        window->show();
-        window->interface_advanced();
-        QTRY_COMPARE(window->widget<QTabWidget>("tab_main")->currentIndex(), 1);
-        QVERIFY(!korvane_test::save_screenshot(window->ui, "conf_editor").isEmpty());
+        main_wnd_UI window;
+        write_file(configuration_dir() + "/conf_HR.yaml",
+                   "# Configuration HR\ncalib_mode: 0\nline_type: lateral\nxlimit: [300, 2500]\n");
+        window.conf_editor->read_conf_file(configuration_dir() + "/conf_HR.yaml");
+        window.conf_editor->update_conf_file("working_path: ", "/data/night");
+        window.show();
+        window.interface_advanced();
+        QTRY_COMPARE(window.widget<QTabWidget>("tab_main")->currentIndex(), 1);
+        QVERIFY(!korvane_test::save_screenshot(window.ui, "conf_editor").isEmpty());
     }
 
     // Module functions, without the window.
