@@ -27,10 +27,6 @@ void print_banner(const RunContext& context) {
     print_line(line);
 }
 
-bool ends_at_first_target(int mode) {
-    return mode == -1 || mode == -2 || mode == -5 || mode == -6 || mode == -7;
-}
-
 }  // namespace
 
 std::vector<std::string> run_batch(RunContext& context, const RunParameters& parameters) {
@@ -47,7 +43,7 @@ std::vector<std::string> run_batch(RunContext& context, const RunParameters& par
         if (!entry) continue;
         PreparedTarget target = prepare_target(context, parameters, state, *entry);
         ReducedTarget reduced = reduce_target(context, parameters, state, target);
-        if (ends_at_first_target(context.calibration_mode)) {
+        if (traits(context.calibration_mode).ends_at_first_target) {
             run_calibration_mode(context, parameters, state, target, reduced);
             return context.racine_list;
         }

@@ -79,33 +79,24 @@ std::string compact_name(const std::string& catalogue) {
 }
 
 // Everything the steps of a calibration-only mode share.
-struct Mode {
-    RunContext& context;
-    const RunParameters& parameters;
-    const BatchState& state;
-    PreparedTarget& target;
-    ReducedTarget& reduced;
+struct Mode : TargetContext {
+    korvane_util::ImageStack& stack;  // the target's, sky-subtracted in place
+    const ReducedTarget& reduced;
+    std::vector<std::string>& racine_list;
 
-    bool check() const { return parameters.check_mode == 1; }
-    int bin() const { return state.bin_height; }
     int first_row() const { return reduced.rows.front(); }
     std::vector<double> rows() const { return {reduced.rows.begin(), reduced.rows.end()}; }
-    const korvane_util::FitsHeader& first_header() const { return target.stack.header(0); }
-    std::string file(const std::string& name) const {
-        return context.working_path + name + context.extension;
-    }
     std::string raw_name() const { return "_" + compact_name(target.entry.catalogue_name) + "_raw"; }
 };
 
 // Sky subtraction with the four configured offsets, which the modes that subtract the sky
 // whatever sky_remove says may not have been given.
 void subtract_sky(Mode& m) {
-    if (m.state.sky_zones.size() != 4)
-        stop(1, {"CONFIGURATION ERROR: sky parameter is mandatory here.", "(four offsets [y1, y2, y3, y4])"});
-    korvane_util::subsky_quick(m.target.stack, m.rows(), m.state.sky_zones);
+    m.require_zones();
+    korvane_util::subsky_quick(m.stack, m.rows(), m.state.sky_zones);
 }
 
-Image recentred_sum(const Mode& m) { return object_sum(m.target.stack, m.rows(), true); }
+Image recentred_sum(const Mode& m) { return object_sum(m.stack, m.rows(), true); }
 
 // Sum of rows centre - H to centre + H - 1.
 std::vector<double> band_profile(const Mode& m, const Image& sum, int centre) {
@@ -209,7 +200,7 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
     write_transmission(m, "_trans_rayleigh", t.rayleigh, wavelengths);
     write_transmission(m, "_trans_ozone", t.ozone, wavelengths);
     write_transmission(m, "_trans_aerosol", t.aerosol, wavelengths);
-    if (m.context.calibration_mode == -7 || !p.corr_atmo)
+    if (m.context.calibration_mode == CalibrationMode::star_a_to_poly || !p.corr_atmo)
         write_transmission(m, "_trans_atmo", t.total, wavelengths);
     print_line("Normalize...");
     const std::vector<double> normalised =
@@ -363,7 +354,7 @@ void hot_star_mode(Mode& m) {
     print_solution(fit, m.file(response));
     print_line("End.");
     print_line(std::string(26, '-'));
-    m.context.racine_list = {"results", list_text(fit.coefficients), shortest(fit.rms), m.file(response)};
+    m.racine_list = {"results", list_text(fit.coefficients), shortest(fit.rms), m.file(response)};
 }
 
 // Mode -1: absorption lines of a star at the configured columns give the dispersion.
@@ -453,18 +444,18 @@ void run_points_to_poly(const RunContext&, const RunParameters& parameters) {
 
 void run_calibration_mode(RunContext& context, const RunParameters& parameters, const BatchState& state,
                           PreparedTarget& target, ReducedTarget& reduced) {
-    Mode m{context, parameters, state, target, reduced};
+    Mode m{{context, parameters, state, target}, target.stack, reduced, context.racine_list};
     switch (context.calibration_mode) {
-        case -5:
+        case CalibrationMode::raw_profile:
             raw_profile_mode(m);
-        case -6:
+        case CalibrationMode::star_g_to_poly:
             cool_star_mode(m);
-        case -7:
+        case CalibrationMode::star_a_to_poly:
             hot_star_mode(m);
             return;
-        case -1:
+        case CalibrationMode::star_to_poly:
             star_lines_mode(m);
-        case -2:
+        case CalibrationMode::lamp_to_poly:
             lamp_lines_mode(m);
         default:
             return;

@@ -2,6 +2,7 @@
 
 #include "engine/output_files.h"
 #include "engine/run_context.h"
+#include "engine/target.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_wavelength.h"
 
@@ -12,6 +13,18 @@ void announce_check(const std::string& name) { korvane_util::print_line("$$$$$ -
 void write_check_image(const RunContext& context, const std::string& name, const korvane_util::Image& image,
                        const korvane_util::FitsHeader& header) {
     save_image_file(context.working_path + name, image, header, context.extension);
+}
+
+void write_announced_check(const TargetContext& t, const std::string& name, const korvane_util::Image& image,
+                           const korvane_util::FitsHeader& header) {
+    if (!t.check()) return;
+    write_check_image(t.context, name, image, header);
+    announce_check(name);
+}
+
+void write_announced_check(const TargetContext& t, const std::string& name,
+                           const korvane_util::ImageStack& stack) {
+    if (t.check()) write_announced_check(t, name, korvane_util::image_as_doubles(stack, 0), stack.header(0));
 }
 
 void write_check_profile(const RunContext& context, const std::string& name,

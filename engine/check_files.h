@@ -12,6 +12,7 @@
 namespace korvane {
 
 struct RunContext;
+struct TargetContext;
 
 // Prints "$$$$$ -> " + name.
 void announce_check(const std::string& name);
@@ -19,6 +20,13 @@ void announce_check(const std::string& name);
 // PATH + name + extension as a 32-bit float image with the given header.
 void write_check_image(const RunContext& context, const std::string& name, const korvane_util::Image& image,
                        const korvane_util::FitsHeader& header);
+
+// With check_mode 1 only: the image as PATH + name + extension, then "$$$$$ -> name".
+void write_announced_check(const TargetContext& t, const std::string& name, const korvane_util::Image& image,
+                           const korvane_util::FitsHeader& header);
+// The same with the first image of a stack and its header.
+void write_announced_check(const TargetContext& t, const std::string& name,
+                           const korvane_util::ImageStack& stack);
 
 // PATH + name + extension as a profile with a pixel axis (CRVAL1 0, CDELT1 1).
 void write_check_profile(const RunContext& context, const std::string& name, std::span<const double> profile);

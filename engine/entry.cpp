@@ -80,7 +80,7 @@ RunContext open_run(const std::string& configuration_file, const std::string& pr
     const ConfigValue& configuration = context.configuration;
     context.calibration_mode = resolve_calibration_mode(configuration);
     check_version_key(configuration);
-    const bool needs_working_path = context.calibration_mode != -4;
+    const bool needs_working_path = context.calibration_mode != CalibrationMode::points_to_poly;
     if (needs_working_path) {
         read_working_path(context);
         check_working_path_exists(context);
@@ -111,7 +111,7 @@ std::vector<std::string> main(const std::string& configuration_file, const std::
     const RunParameters parameters = read_run_parameters(context);
     run_batch(context, parameters);
     // Mode -7 returns its results list at its first target, without the closing line.
-    if (context.calibration_mode != -7) print_line("End of the processing.");
+    if (context.calibration_mode != CalibrationMode::star_a_to_poly) print_line("End of the processing.");
     return context.racine_list;
 }
 

@@ -100,27 +100,29 @@ void write_sequence_files(const RunContext& context, const RunParameters& parame
 void log_measures(Log& log, const RunContext& context, const RunParameters& parameters,
                   const PreparedTarget& target, const ReducedTarget& reduced,
                   const CalibratedTarget& calibrated) {
-    const int mode = context.calibration_mode;
+    using enum CalibrationMode;
+    const CalibrationMode mode = context.calibration_mode;
+    const ModeTraits& does = traits(mode);
     log.add((target.posy_computed ? "Computed mean Y = " : "Predefined Y = ") + std::to_string(target.posy0));
-    if (mode != -2)
+    if (mode != lamp_to_poly)
         log.add((target.tilt_computed ? "Computed tilt angle = " : "Predefined tilt angle = ") +
                 fixed(target.tilt_angle, 3));
-    if (mode != 1)
+    if (mode != calib_poly)
         log.add((reduced.slant_computed ? "Computed slant angle = " : "Predefined slant angle = ") +
                 fixed(reduced.slant_angle, 3));
     log.add("Calibration coefficients:");
     log.add(bracketed(calibrated.polynomial));
-    if (mode == 0 || mode == 3) {
+    if (does.fits_polynomial) {
         log.add(residuals_line(calibrated.residuals));
         log.add("Root Mean Square Error = " + fixed(calibrated.rms, 4) + " A");
     }
-    if (mode != 1 && mode != 6) {
+    if (mode != calib_poly && mode != absorption_shift) {
         const double power = parameters.power_res.value_or(calibrated.resolving_power.value_or(0.0));
         log.add("FWHM = " + fixed(calibrated.fwhm, 2) + " pixels");
         log.add("Dispersion = " + fixed(calibrated.dispersion, 4) + " A/pixel");
         log.add("Resolution power = " + fixed(power, 0) + " @ " + fixed(calibrated.wave_mean, 0) + " A");
     }
-    if ((mode == 2 || mode >= 4) && calibrated.mean_shift)
+    if (does.measures_shift && calibrated.mean_shift)
         log.add("Mean spectral shift = " + fixed(*calibrated.mean_shift, 3) + " A");
     if (parameters.spectral_shift_wave)
         log.add("Imposed spectral shift: " + fixed(*parameters.spectral_shift_wave, 2) + " A");

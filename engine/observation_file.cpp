@@ -94,7 +94,7 @@ void check_bare_names(const ObservationEntry& entry) {
 }  // namespace
 
 std::optional<ObservationEntry> read_observation_entry(const std::string& key, const ConfigValue& value,
-                                                       int calibration_mode) {
+                                                       CalibrationMode calibration_mode) {
     if (!value.is_list() || (value.items().size() != 12 && value.items().size() != 13))
         stop(1, "ERROR: Incorrect number of parameters for " + key + " object.");
     const std::vector<ConfigValue>& items = value.items();
@@ -115,7 +115,7 @@ std::optional<ObservationEntry> read_observation_entry(const std::string& key, c
     entry.offset_name = name_at(items[9]);
     entry.transmission_name = name_at(items[11]);
     check_bare_names(entry);
-    const bool lamp_mode = calibration_mode == 0 || calibration_mode == 2;
+    const bool lamp_mode = traits(calibration_mode).uses_lamp;
     if (lamp_mode || items[4].is_integer())
         entry.lamp_count = count_at(items[4], key, "number of spectral calibration images");
     entry.flat_count = is_none(entry.flat_name) ? 0 : count_at(items[6], key, "number of flat-field images");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/calibration_mode.h"
 #include "engine/config_value.h"
 #include "engine/target.h"
 
@@ -22,7 +23,7 @@ std::vector<ConfigValue::Entry> load_observation_file(const RunContext& context,
 // Checks one entry just before it is processed; nullopt when its image count is 0 (the entry is
 // skipped without any further check). Stops (status 1) on the first invalid position.
 std::optional<ObservationEntry> read_observation_entry(const std::string& key, const ConfigValue& value,
-                                                       int calibration_mode);
+                                                       CalibrationMode calibration_mode);
 
 // "none" in any case.
 bool is_none(const std::string& name);

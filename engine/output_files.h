@@ -29,13 +29,4 @@ void save_profile_file(const std::string& file, std::span<const double> data,
                        const korvane_util::FitsHeader& header);
 void save_text_file(const std::string& file, const std::string& text);
 
-// Image k of a stack as doubles.
-template <class T>
-korvane_util::Image plane_of(const korvane_util::Stack<T>& stack, std::size_t k) {
-    korvane_util::Image image(stack.rows(), stack.columns());
-    const T* source = stack.image(k);
-    for (std::size_t i = 0; i < image.size(); ++i) image.data()[i] = static_cast<double>(source[i]);
-    return image;
-}
-
 }  // namespace korvane

@@ -34,6 +34,7 @@ namespace korvane {
 namespace {
 
 using korvane_util::stop;
+using enum CalibrationMode;
 
 // What a key's value must be (type words of the configuration: a boolean passes as an integer).
 enum class Shape { Integer, Number, Real, Text, List, NumberList };
@@ -47,8 +48,8 @@ struct Reading {
     std::optional<std::vector<double>> corr_atmo2{};
     bool slant_given = false;
 
-    int mode() const { return context.calibration_mode; }
-    bool mode_in(std::initializer_list<int> modes) const {
+    CalibrationMode mode() const { return context.calibration_mode; }
+    bool mode_in(std::initializer_list<CalibrationMode> modes) const {
         return std::find(modes.begin(), modes.end(), mode()) != modes.end();
     }
 };
@@ -170,12 +171,12 @@ void store_line_pos(Reading& r, const ConfigValue& value) {
 // the source).
 bool line_pos_first_read(const Reading& r) {
     const std::int64_t wide = r.parameters.wide_source;
-    return (r.mode() != 1 && wide != 1) || (r.mode_in({-6, 2}) && wide == 1);
+    return (r.mode() != calib_poly && wide != 1) || (r.mode_in({star_g_to_poly, lamp_shift}) && wide == 1);
 }
 
 bool line_pos_first_mandatory(const Reading& r) {
     if (r.parameters.auto_calib) return false;
-    return r.parameters.wide_source == 1 || !r.mode_in({-1, -5, -7});
+    return r.parameters.wide_source == 1 || !r.mode_in({star_to_poly, raw_profile, star_a_to_poly});
 }
 
 constexpr std::string_view wavelength_type = "CONFIGURATION ERROR: wavelength parameter is not a list.";
@@ -211,7 +212,7 @@ const KeyRule key_rules[] = {
      .shape = Shape::NumberList,
      .type_message = "CONFIGURATION ERROR: sky parameter is not a list.",
      .element_message = "CONFIGURATION ERROR: sky parameter do not contain only numbers.",
-     .read_when = [](const Reading& r) { return r.mode() != -4; },
+     .read_when = [](const Reading& r) { return r.mode() != points_to_poly; },
      .store =
          [](Reading& r, const ConfigValue& v) {
              r.parameters.sky = numbers(v);
@@ -221,7 +222,7 @@ const KeyRule key_rules[] = {
     {.key = "bin_size",
      .shape = Shape::Integer,
      .type_message = "CONFIGURATION ERROR: bin_size parameter is not an integer.",
-     .read_when = [](const Reading& r) { return r.mode() != -4; },
+     .read_when = [](const Reading& r) { return r.mode() != points_to_poly; },
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.bin_size = v.as_integer(); }},
     {.key = "xlimit",
      .shape = Shape::NumberList,
@@ -229,7 +230,7 @@ const KeyRule key_rules[] = {
      .element_message = "CONFIGURATION ERROR: xlimit parameter do not contain only numbers.",
      .read_when =
          [](const Reading& r) {
-             return r.parameters.wide_source == 0 && !r.mode_in({-2, -4});
+             return r.parameters.wide_source == 0 && !r.mode_in({lamp_to_poly, points_to_poly});
          },
      .mandatory_message = "CONFIGURATION ERROR: xlimit parameter is mandatory.",
      .store = [](Reading& r, const ConfigValue& v) { r.xlimit = numbers(v); }},
@@ -239,7 +240,8 @@ const KeyRule key_rules[] = {
      .element_message = wavelength_element,
      .read_when =
          [](const Reading& r) {
-             return !r.mode_in({1, -1, -4, -5, -7}) && !r.parameters.auto_calib;
+             return !r.mode_in({calib_poly, star_to_poly, points_to_poly, raw_profile, star_a_to_poly}) &&
+                    !r.parameters.auto_calib;
          },
      .mandatory_message = wavelength_mandatory,
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.wavelength = numbers(v); }},
@@ -331,7 +333,7 @@ const KeyRule key_rules[] = {
      .store = [](Reading& r, const ConfigValue& v) { r.posy_exclude = numbers(v); },
      .after =
          [](Reading& r) {
-             if (r.mode() == -2 && r.parameters.trace_row_computed) stop(1, posy_mode_message);
+             if (r.mode() == lamp_to_poly && r.parameters.trace_row_computed) stop(1, posy_mode_message);
          }},
     {.key = "tilt",
      .shape = Shape::Number,
@@ -353,7 +355,9 @@ const KeyRule key_rules[] = {
          },
      .absent =
          [](Reading& r) {
-             r.parameters.slant_computed = r.parameters.wide_source != 1 && !r.mode_in({1, -1, -5, -6, -7});
+             r.parameters.slant_computed =
+                 r.parameters.wide_source != 1 &&
+                 !r.mode_in({calib_poly, star_to_poly, raw_profile, star_g_to_poly, star_a_to_poly});
          }},
     {.key = "longitude",
      .shape = Shape::Real,
@@ -404,10 +408,7 @@ const KeyRule key_rules[] = {
      .type_message = "CONFIGURATION ERROR: calib_coef parameter is not a list.",
      .element_message = "CONFIGURATION ERROR: calib_coef parameter do not contain only numbers.",
      .pair_message = "CONFIGURATION ERROR: calib_coef parameter is incorrect (at least two coefficients).",
-     .read_when =
-         [](const Reading& r) {
-             return r.mode_in({1, 2, 4, 5, 6});
-         },
+     .read_when = [](const Reading& r) { return traits(r.mode()).predefined_law; },
      .mandatory_message = "ERROR: calib_coef not present in configuration file.",
      .store =
          [](Reading& r, const ConfigValue& v) {
@@ -419,10 +420,10 @@ const KeyRule key_rules[] = {
      .type_message = poly_order_type,
      .read_when =
          [](const Reading& r) {
-             return r.mode_in({0, 3, -2, -6});
+             return r.mode_in({calib_lamp, lateral_lines, lamp_to_poly, star_g_to_poly});
          },
      .mandatory_message = poly_order_mandatory,
-     .mandatory_when = [](const Reading& r) { return r.mode() != -6; },
+     .mandatory_when = [](const Reading& r) { return r.mode() != star_g_to_poly; },
      .store = store_degree,
      .absent = [](Reading& r) { r.parameters.polynomial_degree = 2; }},
     {.key = "sky_mode",
@@ -444,7 +445,7 @@ const KeyRule key_rules[] = {
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.power_res = v.as_number(); },
      .absent =
          [](Reading& r) {
-             if (r.mode_in({1, 6})) r.parameters.power_res = 0.0;
+             if (r.mode_in({calib_poly, absorption_shift})) r.parameters.power_res = 0.0;
          }},
     {.key = "norm_wave",
      .shape = Shape::NumberList,
@@ -509,7 +510,7 @@ const KeyRule key_rules[] = {
      .element_message = wavelength_element,
      .read_when =
          [](const Reading& r) {
-             return r.mode_in({-4, -1});
+             return r.mode_in({points_to_poly, star_to_poly});
          },
      .mandatory_message = wavelength_mandatory,
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.wavelength = numbers(v); }},
@@ -519,7 +520,7 @@ const KeyRule key_rules[] = {
      .element_message = "CONFIGURATION ERROR: POSLINE0 parameter do not contain only numbers.",
      .read_when =
          [](const Reading& r) {
-             return r.mode_in({-4, -1});
+             return r.mode_in({points_to_poly, star_to_poly});
          },
      .mandatory_message = line_pos_mandatory,
      .store = store_line_pos},
@@ -528,7 +529,7 @@ const KeyRule key_rules[] = {
      .type_message = poly_order_type,
      .read_when =
          [](const Reading& r) {
-             return r.mode_in({-4, -1});
+             return r.mode_in({points_to_poly, star_to_poly});
          },
      .mandatory_message = poly_order_mandatory,
      .store = store_degree},
@@ -536,7 +537,7 @@ const KeyRule key_rules[] = {
     {.key = "poly_order",
      .shape = Shape::Integer,
      .type_message = poly_order_type,
-     .read_when = [](const Reading& r) { return r.mode() == -7; },
+     .read_when = [](const Reading& r) { return r.mode() == star_a_to_poly; },
      .store = store_degree,
      .absent = [](Reading& r) { r.parameters.polynomial_degree = 2; }},
     {.key = "shift_posx",
@@ -650,7 +651,7 @@ void read_key(Reading& reading, const KeyRule& rule) {
 // Every mode but 1 uses the shifted positions from here on.
 void shift_line_positions(Reading& reading) {
     RunParameters& p = reading.parameters;
-    if (reading.mode() == 1 || !p.shift_posx) return;
+    if (reading.mode() == calib_poly || !p.shift_posx) return;
     if (!p.has_line_pos) stop(1, shift_posx_alone_message);
     for (double& position : p.line_pos) position += *p.shift_posx;
 }
@@ -695,7 +696,7 @@ const CrossCheck cross_checks[] = {
     {[](const Reading& r) { return r.posy_exclude && (*r.posy_exclude)[0] >= (*r.posy_exclude)[1]; },
      "CONFIGURATION ERROR: exclude_posy parameter is incorrect (order of the value)."},
     {[](const Reading& r) {
-         return r.parameters.wide_source == 0 && r.mode() != -2 && r.xlimit &&
+         return r.parameters.wide_source == 0 && r.mode() != lamp_to_poly && r.xlimit &&
                 (*r.xlimit)[0] >= (*r.xlimit)[1];
      },
      "CONFIGURATION ERROR: xlimit parameter is incorrect."},
@@ -724,26 +725,22 @@ const CrossCheck cross_checks[] = {
          return p.clean_wave && p.clean_wide && p.clean_wave->size() != p.clean_wide->size();
      },
      "CONFIGURATION ERROR: size of clean_wave and clean_wide parameters are not the same."},
-    {[](const Reading& r) { return r.mode() == -2 && r.parameters.auto_calib; },
+    {[](const Reading& r) { return r.mode() == lamp_to_poly && r.parameters.auto_calib; },
      "ERROR: Mode -2 is incompatible with auto calib option."},
     {[](const Reading& r) {
          const RunParameters& p = r.parameters;
-         return r.mode() == -2 && !p.auto_calib && p.wavelength.size() != p.line_pos.size();
+         return r.mode() == lamp_to_poly && !p.auto_calib && p.wavelength.size() != p.line_pos.size();
      },
      "ERROR: Incoherent size of wavelength and pos_line parameters."},
     {[](const Reading& r) { return r.corr_atmo2 && !size_is(r.corr_atmo2, 2); },
      "CONFIGURATION ERROR: corr_atmo2 parameter is incorrect."},
-    {[](const Reading& r) {
-         return r.mode_in({5, 6}) && !r.slant_given;
-     },
+    {[](const Reading& r) { return traits(r.mode()).lines_on_trace && !r.slant_given; },
      "CONFIGURATION ERROR: slant parameter is mandatory."},
     {[](const Reading& r) {
          return outside(r.parameters.extract_mode, {0, 1, 2});
      },
      "CONFIGURATION ERROR: extract_mode parameter not equal to 0, 1 or 2."},
-    {[](const Reading& r) {
-         return !r.mode_in({0, 1, 2, 3, 4, 5, 6, -1, -2, -3, -4, -5, -6, -7});
-     },
+    {[](const Reading& r) { return !traits(r.mode()).known; },
      "CONFIGURATION ERROR: check calib_mode value."},
     {[](const Reading& r) {
          return outside(r.parameters.check_mode, {0, 1});
@@ -757,15 +754,11 @@ const CrossCheck cross_checks[] = {
          return outside(r.parameters.sky_remove, {0, 1});
      },
      "CONFIGURATION ERROR: sky_remove parameter not equal to 0 or 1."},
-    {[](const Reading& r) {
-         return r.mode_in({-6, -7}) && !r.parameters.calib_file;
-     },
+    {[](const Reading& r) { return traits(r.mode()).reference_spectrum && !r.parameters.calib_file; },
      "CONFIGURATION ERROR: calib_file parameter is mandatory."},
-    {[](const Reading& r) {
-         return r.mode_in({-6, -7}) && !r.parameters.crop_wave;
-     },
+    {[](const Reading& r) { return traits(r.mode()).reference_spectrum && !r.parameters.crop_wave; },
      "CONFIGURATION ERROR: crop_wave parameter is mandatory."},
-    {[](const Reading& r) { return r.mode() == -6 && !r.parameters.compute_wave; },
+    {[](const Reading& r) { return r.mode() == star_g_to_poly && !r.parameters.compute_wave; },
      "CONFIGURATION ERROR: compute_wave parameter is mandatory."},
     {[](const Reading& r) { return r.parameters.bin_size != -1 && r.parameters.bin_size < 1; },
      "CONFIGURATION ERROR: bin_size parameter must be 1 or more (or absent for the automatic height)."},
@@ -785,13 +778,13 @@ RunParameters read_run_parameters(const RunContext& context) {
         if (rule.after) rule.after(reading);
     }
     shift_line_positions(reading);
-    if (reading.mode() == -4) run_points_to_poly(context, reading.parameters);
+    if (reading.mode() == points_to_poly) run_points_to_poly(context, reading.parameters);
     check_named_profiles(reading);
     for (const CrossCheck& check : cross_checks)
         if (check.fails(reading)) stop(1, check.message);
 
     RunParameters& p = reading.parameters;
-    if (reading.mode_in({-6, -7}) && !p.norm_wave) p.norm_wave = ValuePair{6620.0, 6640.0};
+    if (traits(reading.mode()).reference_spectrum && !p.norm_wave) p.norm_wave = ValuePair{6620.0, 6640.0};
     p.xlimit = as_pair(reading.xlimit);
     p.posy_exclude = as_pair(reading.posy_exclude);
     p.corr_atmo2 = as_pair(reading.corr_atmo2);

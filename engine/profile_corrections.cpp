@@ -27,19 +27,10 @@ using korvane_util::stop;
 
 namespace {
 
-struct Step {
-    const RunContext& context;
-    const RunParameters& parameters;
-    const BatchState& state;
-    const PreparedTarget& target;
+struct Step : TargetContext {
     const ReducedTarget& reduced;
     const CalibratedTarget& calibrated;
     ProfileSet& profiles;
-
-    bool check() const { return parameters.check_mode == 1; }
-    std::string file(const std::string& name) const {
-        return context.working_path + name + context.extension;
-    }
 
     void for_each(const std::function<void(Spectrum&)>& correct) const {
         correct(profiles.stacked);
@@ -58,9 +49,9 @@ struct Step {
 void divide_by_flat_profile(const Step& step) {
     const RunParameters& p = step.parameters;
     const std::vector<double>& polynomial = step.calibrated.polynomial;
-    std::vector<double> flat = korvane_util::extract_flat_profile(
-        step.context.working_path, "_flat", step.target.posy0, step.state.bin_height, polynomial,
-        p.sampling_factor, step.context.extension);
+    std::vector<double> flat =
+        korvane_util::extract_flat_profile(step.context.working_path, "_flat", step.posy0(), step.bin(),
+                                           polynomial, p.sampling_factor, step.context.extension);
     const std::vector<double> columns(step.reduced.raw_profiles.columns(), 0.0);
     const std::vector<double> grid =
         korvane_util::get_calib_spec_size(columns, polynomial, p.sampling_factor);
@@ -213,7 +204,7 @@ std::optional<double> apply_corrections(const RunContext& context, const RunPara
                                         const BatchState& state, const PreparedTarget& target,
                                         const ReducedTarget& reduced, const CalibratedTarget& calibrated,
                                         ProfileSet& profiles) {
-    const Step step{context, parameters, state, target, reduced, calibrated, profiles};
+    const Step step{{context, parameters, state, target}, reduced, calibrated, profiles};
     const RunParameters& p = parameters;
     if (p.flat_mode == 1 && target.flat_used) divide_by_flat_profile(step);
     if (!p.instrumental_response.empty()) divide_by_response(step);

@@ -23,34 +23,24 @@ namespace korvane {
 using korvane_util::FitsHeader;
 using korvane_util::FloatStack;
 using korvane_util::Image;
+using korvane_util::image_as_doubles;
 using korvane_util::ImageStack;
 using korvane_util::print_line;
 using korvane_util::stop;
 
 namespace {
 
-bool is_sum_mode(int mode) { return mode == 0 || mode == 2 || mode == 3 || mode == 4 || mode == -2; }
-bool is_lamp_mode(int mode) { return mode == 0 || mode == 2; }
-bool leaves_early(int mode) { return mode == -1 || mode == -2 || mode == -5 || mode == -6 || mode == -7; }
+using enum CalibrationMode;
 
-// Everything the steps of one target share.
-struct Sequence {
-    const RunContext& context;
-    const RunParameters& parameters;
-    const BatchState& state;
-    PreparedTarget& target;
+// The target's context, plus the stack that the steps straighten in place and what they make.
+struct Sequence : TargetContext {
+    ImageStack& stack;
     ReducedTarget result;
     std::vector<int> row_numbers;  // trace rows as whole numbers, for the band filters
     bool rows_measured = false;
 
-    int mode() const { return context.calibration_mode; }
-    bool check() const { return parameters.check_mode == 1; }
-    int bin() const { return state.bin_height; }
-    int posy0() const { return target.posy0; }
     // Sky-zone offset i (0..3) as a whole number.
     int zone(std::size_t i) const { return static_cast<int>(state.sky_zones.at(i)); }
-    bool has_zones() const { return state.sky_zones.size() == 4; }
-    const FitsHeader& first_header() const { return target.stack.header(0); }
 };
 
 template <class T>
@@ -69,43 +59,30 @@ std::vector<double> recentring_shifts(std::span<const double> rows) {
     return shifts;
 }
 
-void require_zones(const Sequence& s) {
-    if (!s.has_zones())
-        stop(1, {"CONFIGURATION ERROR: sky parameter is mandatory here.", "(four offsets [y1, y2, y3, y4])"});
-}
-
 ImageStack prepare_lamp(Sequence& s) {
     const ObservationEntry& entry = s.target.entry;
     ImageStack lamp = korvane_util::preprocessing_calib(
         s.context.working_path, entry.lamp_base, entry.lamp_count, "_dark", "_offset", "_flat",
         s.target.dark_used, s.target.offset_used, s.target.flat_used, s.context.extension);
-    if (s.check()) {
-        write_check_image(s.context, "_step3", plane_of(lamp, 0), lamp.header(0));
-        announce_check("_step3");
-    }
+    write_announced_check(s, "_step3", lamp);
     return lamp;
 }
 
 void early_filtering(Sequence& s, ImageStack& lamp) {
     const RunParameters& p = s.parameters;
     const int kernel = static_cast<int>(p.kernel_size);
-    if (is_lamp_mode(s.mode())) {
+    if (s.does().uses_lamp) {
         if (p.wide_source == 0) {
-            require_zones(s);
+            s.require_zones();
             korvane_util::call_img_median_filtering2(lamp, kernel, s.posy0() - s.zone(0),
                                                      s.posy0() + s.zone(3));
         }
         korvane_util::img_gaussian_filtering(lamp, p.sigma_gauss);
-    } else if (s.mode() == -2) {
-        korvane_util::call_img_median_filtering2(s.target.stack, kernel, s.posy0() - s.bin(),
-                                                 s.posy0() + s.bin());
-        korvane_util::img_gaussian_filtering(s.target.stack, p.sigma_gauss);
+    } else if (s.mode() == lamp_to_poly) {
+        korvane_util::call_img_median_filtering2(s.stack, kernel, s.posy0() - s.bin(), s.posy0() + s.bin());
+        korvane_util::img_gaussian_filtering(s.stack, p.sigma_gauss);
     }
-    if (s.check()) {
-        const ImageStack& shown = is_lamp_mode(s.mode()) ? lamp : s.target.stack;
-        write_check_image(s.context, "_step4", plane_of(shown, 0), shown.header(0));
-        announce_check("_step4");
-    }
+    write_announced_check(s, "_step4", s.does().uses_lamp ? lamp : s.stack);
 }
 
 void find_trace_rows(Sequence& s) {
@@ -120,18 +97,18 @@ void find_trace_rows(Sequence& s) {
         const double half = static_cast<double>(s.bin()) / 2.0;
         if (p.trace_search_centre) {
             const double centre = static_cast<double>(*p.trace_search_centre);
-            rows = korvane_util::find_posy2(s.target.stack, x1, x2, static_cast<int>(centre - half - 1.0),
+            rows = korvane_util::find_posy2(s.stack, x1, x2, static_cast<int>(centre - half - 1.0),
                                             static_cast<int>(centre + half + 1.0), tilt);
         } else if (p.posy_exclude) {
-            rows = korvane_util::find_posy2(s.target.stack, x1, x2, static_cast<int>(p.posy_exclude->first),
+            rows = korvane_util::find_posy2(s.stack, x1, x2, static_cast<int>(p.posy_exclude->first),
                                             static_cast<int>(p.posy_exclude->second), tilt);
         } else {
-            rows = korvane_util::find_posy(s.target.stack, x1, x2, tilt);
+            rows = korvane_util::find_posy(s.stack, x1, x2, tilt);
         }
         s.rows_measured = true;
     } else {
         print_line("Find trace vertical coordinate...");
-        rows.assign(s.target.stack.count(), static_cast<int>(p.trace_row));
+        rows.assign(s.stack.count(), static_cast<int>(p.trace_row));
     }
     s.row_numbers = rows;
     s.result.rows.assign(rows.begin(), rows.end());
@@ -147,17 +124,14 @@ std::vector<double> row_values(const Sequence& s) {
 }
 
 void make_calibration_sum(Sequence& s, const ImageStack& lamp) {
-    if (!is_sum_mode(s.mode())) return;
-    if (is_lamp_mode(s.mode())) {
+    if (!s.does().sums_calibration) return;
+    if (s.does().uses_lamp) {
         s.result.calibration_sum = sum_of(lamp);
     } else {
         const std::vector<double> shifts = recentring_shifts(row_values(s));
-        s.result.calibration_sum = korvane_util::vertical_shift_sum(s.target.stack, shifts, "linear");
+        s.result.calibration_sum = korvane_util::vertical_shift_sum(s.stack, shifts, "linear");
     }
-    if (s.check()) {
-        write_check_image(s.context, "_step6", s.result.calibration_sum, s.first_header());
-        announce_check("_step6");
-    }
+    write_announced_check(s, "_step6", s.result.calibration_sum, s.first_header());
 }
 
 // A measured row prints as a whole number, a fixed one as a real.
@@ -166,12 +140,12 @@ std::string row_text(const Sequence& s, double value) {
 }
 
 void check_sky_bounds(const Sequence& s) {
-    if (s.parameters.sky_remove != 1 || s.mode() == -2) return;
-    require_zones(s);
+    if (s.parameters.sky_remove != 1 || s.mode() == lamp_to_poly) return;
+    s.require_zones();
     const double r = s.result.rows.front();
     const double low = r - s.state.sky_zones[0];
     const double high = r + s.state.sky_zones[3];
-    const double height = static_cast<double>(s.target.stack.rows());
+    const double height = static_cast<double>(s.stack.rows());
     if (low < 0)
         stop(1, {"CONFIGURATION ERROR: Sky zone out of the image size.",
                  "(ypos = " + row_text(s, r) + "   sky min limit =  " + row_text(s, low) + ")"});
@@ -184,40 +158,34 @@ void check_sky_bounds(const Sequence& s) {
 void median_and_gaussian_filtering(Sequence& s) {
     const RunParameters& p = s.parameters;
     const int kernel = static_cast<int>(p.kernel_size);
-    if (p.wide_source == 0 && s.mode() != -2) {
+    if (p.wide_source == 0 && s.mode() != lamp_to_poly) {
         if (kernel != 0) {
             print_line(kernel > 0 ? "Median filtering..." : "Median filtering (optimal method)...");
-            require_zones(s);
-            korvane_util::call_img_median_filtering(s.target.stack, kernel, s.row_numbers, s.state.sky_zones);
+            s.require_zones();
+            korvane_util::call_img_median_filtering(s.stack, kernel, s.row_numbers, s.state.sky_zones);
         }
     } else if (p.wide_source != 0) {
         print_line("Median filtering...");
-        korvane_util::call_img_median_filtering3(s.target.stack, kernel);
+        korvane_util::call_img_median_filtering3(s.stack, kernel);
     }
     if (p.sigma_gauss > 0) {
         print_line("Gaussian filtering...");
-        korvane_util::img_gaussian_filtering(s.target.stack, p.sigma_gauss);
+        korvane_util::img_gaussian_filtering(s.stack, p.sigma_gauss);
     }
-    if (s.check()) {
-        write_check_image(s.context, "_step7", plane_of(s.target.stack, 0), s.first_header());
-        announce_check("_step7");
-    }
+    write_announced_check(s, "_step7", s.stack);
 }
 
 void correct_tilt(Sequence& s) {
-    if (s.mode() == -2) return;
+    if (s.mode() == lamp_to_poly) return;
     print_line("Tilt correction...");
     const double tilt = s.target.tilt_angle;
     print_line((s.target.tilt_computed ? "Computed tilt angle = " : "Predefined tilt angle = ") +
                fixed(tilt, 3));
     if (tilt != 0.0) {
-        korvane_util::correct_tilt(s.target.stack, tilt);
-        if (is_sum_mode(s.mode())) korvane_util::correct_tilt_one(s.result.calibration_sum, tilt);
+        korvane_util::correct_tilt(s.stack, tilt);
+        if (s.does().sums_calibration) korvane_util::correct_tilt_one(s.result.calibration_sum, tilt);
     }
-    if (s.check()) {
-        write_check_image(s.context, "_step8", plane_of(s.target.stack, 0), s.first_header());
-        announce_check("_step8");
-    }
+    write_announced_check(s, "_step8", s.stack);
 }
 
 // The column of the most intense automatic line (the first one on a tie); stops when none.
@@ -236,33 +204,34 @@ std::optional<double> slant_line_columns(Sequence& s) {
     if (p.wide_source == 0) {
         if (p.has_line_pos) {
             s.result.line_positions = p.line_pos;
-            if (is_lamp_mode(s.mode())) {
-                require_zones(s);
+            if (s.does().uses_lamp) {
+                s.require_zones();
                 korvane_util::adjust_line_posx(s.result.calibration_sum, s.result.line_positions,
                                                static_cast<double>(p.search_wide), s.posy0() - s.zone(0),
                                                s.posy0() + s.zone(3));
-            } else if (s.mode() == 3 || s.mode() == 4) {
-                require_zones(s);
+            } else if (s.does().lateral) {
+                s.require_zones();
                 korvane_util::adjust_line_posx_lateral(s.result.calibration_sum, s.result.line_positions,
                                                        static_cast<double>(p.search_wide),
                                                        s.posy0() - s.zone(0), s.posy0() - s.zone(1),
                                                        s.posy0() + s.zone(2), s.posy0() + s.zone(3));
             }
-        } else if (p.auto_calib && p.slant_computed && s.mode() != 1 && !leaves_early(s.mode())) {
+        } else if (p.auto_calib && p.slant_computed && s.mode() != calib_poly &&
+                   !s.does().ends_at_first_target) {
             const double w1 = p.auto_calib->first, w2 = p.auto_calib->second;
-            if (is_lamp_mode(s.mode())) {
+            if (s.does().uses_lamp) {
                 const std::vector<double> profile = korvane_util::extract_spec_one(
                     s.result.calibration_sum, s.posy0() - s.bin(), s.posy0() + s.bin());
                 if (s.check()) write_check_profile(s.context, "_profile00", profile);
                 automatic = strongest_line(korvane_util::auto_calib_lines(profile, w1, w2, p.auto_calib_th,
                                                                           static_cast<int>(p.check_mode)),
                                            "ERROR: automatic lines seach fail.");
-            } else if (s.mode() == 3 || s.mode() == 4) {
+            } else if (s.does().lateral) {
                 announce_check("_step61");
-                require_zones(s);
-                const Image lateral = korvane_util::get_calib_lateral(
-                    s.target.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1), s.posy0() + s.zone(2),
-                    s.posy0() + s.zone(3));
+                s.require_zones();
+                const Image lateral =
+                    korvane_util::get_calib_lateral(s.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1),
+                                                    s.posy0() + s.zone(2), s.posy0() + s.zone(3));
                 std::vector<double> first(lateral.rows());
                 for (std::size_t x = 0; x < lateral.rows(); ++x) first[x] = lateral(x, 0);
                 if (s.check()) write_check_profile(s.context, "_profile00", first);
@@ -271,7 +240,7 @@ std::optional<double> slant_line_columns(Sequence& s) {
                                            "ERROR : Automatic lines search failure.");
             }
         }
-    } else if (p.has_line_pos && s.mode() == 2) {
+    } else if (p.has_line_pos && s.mode() == lamp_shift) {
         s.result.line_positions = p.line_pos;
     }
     if (s.check()) announce_check("_step81");
@@ -289,8 +258,8 @@ void correct_slant(Sequence& s, std::optional<double> automatic_column) {
     double slant = p.slant_angle;
     if (p.wide_source == 0) {
         int first = s.posy0() - 4 * s.bin(), last = s.posy0() + 4 * s.bin();
-        if (s.mode() != -2) {
-            require_zones(s);
+        if (s.mode() != lamp_to_poly) {
+            s.require_zones();
             first = s.posy0() - s.zone(0);
             last = s.posy0() + s.zone(3);
         }
@@ -323,8 +292,8 @@ void correct_slant(Sequence& s, std::optional<double> automatic_column) {
     }
     s.result.slant_angle = slant;
     if (slant != 0.0) {
-        korvane_util::correct_slant(s.target.stack, slant, s.posy0());
-        if (is_sum_mode(s.mode()))
+        korvane_util::correct_slant(s.stack, slant, s.posy0());
+        if (s.does().sums_calibration)
             korvane_util::correct_slant_one(s.result.calibration_sum, slant, s.posy0());
     }
 }
@@ -333,17 +302,17 @@ void correct_smile(Sequence& s) {
     const double radius = s.parameters.smile_radius;
     if (radius != 0.0) {
         print_line("Smile correction...");
-        korvane_util::correct_smile(s.target.stack, s.posy0(), -radius);
-        if (is_sum_mode(s.mode()))
+        korvane_util::correct_smile(s.stack, s.posy0(), -radius);
+        if (s.does().sums_calibration)
             korvane_util::correct_smile_one(s.result.calibration_sum, s.posy0(), -radius);
     }
-    const Image first = plane_of(s.target.stack, 0);
+    const Image first = image_as_doubles(s.stack, 0);
     write_check_image(s.context, "_check_smile", first, s.first_header());
-    if (is_sum_mode(s.mode()))
+    if (s.does().sums_calibration)
         write_check_image(s.context, "_check_smile_sum", s.result.calibration_sum, s.first_header());
     if (s.check()) {
         write_check_image(s.context, "_step9", first, s.first_header());
-        if (is_sum_mode(s.mode()))
+        if (s.does().sums_calibration)
             write_check_image(s.context, "_step91", s.result.calibration_sum, s.first_header());
         print_line("$$$$ -> _step9");
     }
@@ -358,14 +327,14 @@ Image transposed(const Image& columns_by_images) {
 }
 
 void calibration_profiles(Sequence& s) {
-    if (s.mode() == 3 || s.mode() == 4) {
-        require_zones(s);
-        s.result.lateral_profiles = transposed(
-            korvane_util::get_calib_lateral(s.target.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1),
-                                            s.posy0() + s.zone(2), s.posy0() + s.zone(3)));
-    } else if (s.mode() == 5 || s.mode() == 6) {
-        s.result.lateral_profiles = transposed(
-            korvane_util::get_calib_peak(s.target.stack, row_values(s), static_cast<double>(s.bin())));
+    if (s.does().lateral) {
+        s.require_zones();
+        s.result.lateral_profiles =
+            transposed(korvane_util::get_calib_lateral(s.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1),
+                                                       s.posy0() + s.zone(2), s.posy0() + s.zone(3)));
+    } else if (s.does().lines_on_trace) {
+        s.result.lateral_profiles =
+            transposed(korvane_util::get_calib_peak(s.stack, row_values(s), static_cast<double>(s.bin())));
     }
 }
 
@@ -411,28 +380,29 @@ void subtract_sky_and_extract(Sequence& s) {
     const RunParameters& p = s.parameters;
     const std::vector<double> rows = row_values(s);
     if (s.check() && p.extract_mode != 0) {
-        write_check_image(s.context, "_step90", plane_of(s.target.stack, 0), s.first_header());
+        write_check_image(s.context, "_step90", image_as_doubles(s.stack, 0), s.first_header());
     }
     std::optional<FloatStack> polynomial_sky;
     if (p.sky_remove == 1) {
-        require_zones(s);
+        s.require_zones();
         if (p.sky_mode == 1) {
             print_line(p.extract_mode == 0 ? "Sky substraction (optimal method...)"
                                            : "Sky substraction (optimal method)...");
-            polynomial_sky = korvane_util::subsky_vectorized(s.target.stack, rows, s.state.sky_zones, 2);
+            polynomial_sky = korvane_util::subsky_vectorized(s.stack, rows, s.state.sky_zones, 2);
         } else {
             print_line("Sky substraction...");
-            korvane_util::subsky_quick(s.target.stack, rows, s.state.sky_zones);
+            korvane_util::subsky_quick(s.stack, rows, s.state.sky_zones);
         }
     }
     if (s.check()) {
-        const Image first = polynomial_sky ? plane_of(*polynomial_sky, 0) : plane_of(s.target.stack, 0);
+        const Image first =
+            polynomial_sky ? image_as_doubles(*polynomial_sky, 0) : image_as_doubles(s.stack, 0);
         write_check_image(s.context, p.extract_mode == 0 ? "_step10" : "_step9", first, s.first_header());
     }
     if (polynomial_sky)
         sum_and_extract(s, *polynomial_sky);
     else
-        sum_and_extract(s, s.target.stack);
+        sum_and_extract(s, s.stack);
 }
 
 }  // namespace
@@ -466,9 +436,9 @@ Image zone_check_image(const Image& sum, double r, const std::vector<double>& sk
 
 ReducedTarget reduce_target(const RunContext& context, const RunParameters& parameters,
                             const BatchState& state, PreparedTarget& target) {
-    Sequence s{context, parameters, state, target, {}, {}, false};
+    Sequence s{{context, parameters, state, target}, target.stack, {}, {}, false};
     ImageStack lamp;
-    if (is_lamp_mode(s.mode())) lamp = prepare_lamp(s);
+    if (s.does().uses_lamp) lamp = prepare_lamp(s);
     early_filtering(s, lamp);
     find_trace_rows(s);
     make_calibration_sum(s, lamp);
@@ -480,7 +450,7 @@ ReducedTarget reduce_target(const RunContext& context, const RunParameters& para
     correct_slant(s, automatic_column);
     correct_smile(s);
     calibration_profiles(s);
-    if (leaves_early(s.mode())) return std::move(s.result);
+    if (s.does().ends_at_first_target) return std::move(s.result);
     subtract_sky_and_extract(s);
     return std::move(s.result);
 }

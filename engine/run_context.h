@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/calibration_mode.h"
 #include "engine/config_value.h"
 
 namespace korvane {
@@ -15,9 +16,9 @@ struct RunContext {
     std::string calib_directory;          // program_directory + "_calib/"
     std::string configuration_text;       // the configuration file as written (its untouched copy)
     ConfigValue configuration;            // parsed map, top-level keys lower-cased (later key wins)
-    int calibration_mode = 100;           // internal CalibrationMode; 100 = no calib_mode given
-    std::string working_path;             // ends with '/'; empty in mode -4
-    std::string master_path;              // ends with '/', or empty
+    CalibrationMode calibration_mode = CalibrationMode::none;
+    std::string working_path;  // ends with '/'; empty in mode -4
+    std::string master_path;   // ends with '/', or empty
     bool has_master_path = false;
     std::string extension = ".fits";       // ".fits" or ".fit"
     bool function_sequence = false;        // `_begin` present

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/calibration_mode.h"
+#include "toolkit/fits_header.h"
 #include "toolkit/image.h"
 
 namespace korvane {
+
+struct RunContext;
+struct RunParameters;
 
 // One entry of the observation file, positions 0 to 12.
 struct ObservationEntry {
@@ -53,6 +58,25 @@ struct PreparedTarget {
     bool tilt_computed = false;
     std::optional<double> elevation;  // degrees, when an atmospheric correction is asked for
     bool offset_used = false, dark_used = false, flat_used = false;
+};
+
+// What every stage of one target reads, with the accessors the stages share. A stage that changes
+// the target's stack or the run's results holds its own reference to them beside this context.
+struct TargetContext {
+    const RunContext& context;
+    const RunParameters& parameters;
+    const BatchState& state;
+    const PreparedTarget& target;
+
+    CalibrationMode mode() const;
+    const ModeTraits& does() const { return traits(mode()); }
+    bool check() const;                           // check_mode 1
+    int bin() const { return state.bin_height; }  // rows
+    int posy0() const { return target.posy0; }    // trace row
+    // Stops when the four sky-zone offsets that a step needs were not given.
+    void require_zones() const;
+    std::string file(const std::string& name) const;  // PATH + name + extension
+    const korvane_util::FitsHeader& first_header() const { return target.stack.header(0); }
 };
 
 // The target after the 2D reduction sequence.

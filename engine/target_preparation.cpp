@@ -139,10 +139,8 @@ void check_windows(const RunContext& context, const RunParameters& parameters, c
 // in the lamp modes and the lateral ones, when the source is not extended.
 void check_line_windows(const RunContext& context, const RunParameters& parameters,
                         const PreparedTarget& target) {
-    const int mode = context.calibration_mode;
-    if (!parameters.has_line_pos || parameters.wide_source != 0 ||
-        (mode != 0 && mode != 2 && mode != 3 && mode != 4))
-        return;
+    const ModeTraits& does = traits(context.calibration_mode);
+    if (!parameters.has_line_pos || parameters.wide_source != 0 || !(does.uses_lamp || does.lateral)) return;
     const double half = static_cast<double>(parameters.search_wide) / 2.0;
     for (const double column : parameters.line_pos) {
         const double first = std::trunc(column - half), last = std::trunc(column + half);
@@ -158,7 +156,9 @@ void check_line_windows(const RunContext& context, const RunParameters& paramete
 // lie in the images (rows cut to whole numbers as the search takes them).
 void check_trace_search(const RunContext& context, const RunParameters& parameters, const BatchState& state,
                         const PreparedTarget& target) {
-    if (!parameters.trace_search_centre || parameters.posy_exclude || context.calibration_mode == -2) return;
+    if (!parameters.trace_search_centre || parameters.posy_exclude ||
+        context.calibration_mode == CalibrationMode::lamp_to_poly)
+        return;
     const double centre = static_cast<double>(*parameters.trace_search_centre);
     const double half = static_cast<double>(state.bin_height) / 2.0;
     const double first = std::trunc(centre - half - 1.0), last = std::trunc(centre + half + 1.0);
@@ -225,7 +225,7 @@ void measure_tilt_and_row(const RunContext& context, const RunParameters& parame
         return;
     }
     korvane_util::TiltMeasure measure;
-    if (context.calibration_mode != -2) {
+    if (context.calibration_mode != CalibrationMode::lamp_to_poly) {
         if (!parameters.xlimit)
             stop(1, {"CONFIGURATION ERROR: the trace cannot be measured without xlimit.",
                      "(give xlimit, or both posy and tilt)"});
@@ -251,7 +251,7 @@ void measure_tilt_and_row(const RunContext& context, const RunParameters& parame
                                                         static_cast<int>(parameters.posy_exclude->second));
         }
     }
-    if (!row_fixed && context.calibration_mode != -2) {
+    if (!row_fixed && context.calibration_mode != CalibrationMode::lamp_to_poly) {
         target.posy0 = measure.posy0;
         target.posy_computed = true;
         print_line("Computed mean Y = " + std::to_string(target.posy0));
@@ -259,7 +259,7 @@ void measure_tilt_and_row(const RunContext& context, const RunParameters& parame
         target.posy0 = static_cast<int>(parameters.trace_row);
         print_line("Predefined Y = " + std::to_string(target.posy0));
     }
-    if (context.calibration_mode == -2) {
+    if (context.calibration_mode == CalibrationMode::lamp_to_poly) {
         target.tilt_angle = 0.0;
     } else if (parameters.tilt_computed) {
         target.tilt_angle = measure.angle;
@@ -306,9 +306,9 @@ PreparedTarget prepare_target(const RunContext& context, const RunParameters& pa
     target.offset_used = result.offset_used;
     target.dark_used = result.dark_used;
     target.flat_used = result.flat_used;
-    if (parameters.check_mode == 1) {
-        write_check_image(context, "_step1", plane_of(target.stack, 0), target.stack.header(0));
-        announce_check("_step1");
+    const TargetContext t{context, parameters, state, target};
+    write_announced_check(t, "_step1", target.stack);
+    if (t.check()) {
         if (parameters.hot_pixels != 0)
             print_line("Number of hot pixels = " + std::to_string(target.hot_pixel_count) + " on " +
                        std::to_string(target.stack.plane_size()) + " pixels");
@@ -324,7 +324,7 @@ PreparedTarget prepare_target(const RunContext& context, const RunParameters& pa
         target.elevation = target_elevation(parameters, target);
     check_trace_search(context, parameters, state, target);
     measure_tilt_and_row(context, parameters, state, target);
-    if (parameters.check_mode == 1) announce_check("_step2");
+    if (t.check()) announce_check("_step2");
     return target;
 }
 

@@ -26,6 +26,8 @@ using korvane_util::stop;
 
 namespace {
 
+using enum CalibrationMode;
+
 constexpr double sampling_factor = 2.0;
 
 std::vector<double> row_of(const Image& image, std::size_t r) {
@@ -52,11 +54,7 @@ std::string positions_text(std::span<const double> positions) {
 }
 
 // The run's state while one target is calibrated.
-struct Calibration {
-    const RunContext& context;
-    const RunParameters& parameters;
-    const BatchState& state;
-    const PreparedTarget& target;
+struct Calibration : TargetContext {
     const ReducedTarget& reduced;
     CalibratedTarget result;
 
@@ -68,10 +66,6 @@ struct Calibration {
     std::vector<double> line_shifts;                    // mode 2: wavelength minus polynomial, per line
     std::optional<korvane_util::LampLines> last_found;  // automatic lines of the last search
 
-    int mode() const { return context.calibration_mode; }
-    bool check() const { return parameters.check_mode == 1; }
-    int bin() const { return state.bin_height; }
-    int posy0() const { return target.posy0; }
     bool automatic() const { return parameters.auto_calib.has_value(); }
     std::size_t images() const { return reduced.raw_profiles.rows(); }
 };
@@ -121,7 +115,7 @@ void measure_lamp_lines(Calibration& c) {
         korvane_util::get_line_pos(c.lamp_profile, c.line_list, static_cast<double>(p.search_wide));
     c.measured = lines.positions;
     c.result.fwhm = korvane_util::mean(lines.fwhm);
-    if (c.mode() == 2) {
+    if (c.mode() == lamp_shift) {
         require_line_pos_for_shift(c);
         const std::vector<int> approximate = whole(p.line_pos);
         const std::vector<double> emission = korvane_util::get_line_pos_emission(
@@ -149,7 +143,7 @@ void measure_lamp_lines(Calibration& c) {
 void measure_lateral_lines(Calibration& c) {
     const RunParameters& p = c.parameters;
     if (!c.automatic()) {
-        c.line_list = c.mode() == 3 ? c.reduced.line_positions : p.line_pos;
+        c.line_list = c.mode() == lateral_lines ? c.reduced.line_positions : p.line_pos;
         if (c.line_list.empty()) c.line_list = p.line_pos;
         c.wavelengths = p.wavelength;
     }
@@ -171,7 +165,7 @@ void measure_lateral_lines(Calibration& c) {
                 print_line("Number of calibration lines find = " + std::to_string(c.line_list.size()));
         }
         std::vector<double> positions;
-        if (c.mode() == 6) {
+        if (c.mode() == absorption_shift) {
             positions = korvane_util::get_line_pos_absorption2(lateral, c.line_list,
                                                                static_cast<double>(p.search_wide));
         } else {
@@ -255,11 +249,11 @@ void fit_lateral_polynomials(Calibration& c) {
     store_profiles(c, profiles);
 }
 
-const char* predefined_label(int mode) {
+const char* predefined_label(CalibrationMode mode) {
     switch (mode) {
-        case 4:
+        case lateral_shift:
             return "Predefined calibration function and lateral mode...";
-        case 5:
+        case emission_shift:
             return "Predefined calibration function and peak emission mode...";
         default:
             return "Predefined calibration function and absorption mode...";
@@ -289,12 +283,13 @@ void shift_per_image(Calibration& c) {
         if (i == 0 && c.check())
             write_check_profile(c.context, "_lateral2", calibrated_lateral, c.result.grid);
         std::vector<double> positions;
-        if (c.mode() == 4) {
+        if (c.mode() == lateral_shift) {
             positions = korvane_util::get_line_pos_emission(lateral, whole(c.line_list), window);
         } else {
             require_line_pos_for_shift(c);
-            positions = c.mode() == 5 ? korvane_util::get_line_pos_emission(raw, whole(p.line_pos), window)
-                                      : korvane_util::get_line_pos_absorption2(raw, p.line_pos, window);
+            positions = c.mode() == emission_shift
+                            ? korvane_util::get_line_pos_emission(raw, whole(p.line_pos), window)
+                            : korvane_util::get_line_pos_absorption2(raw, p.line_pos, window);
         }
         if (positions.size() != c.wavelengths.size())
             stop(1, "ERROR: Different size between wavelength and line_pos parameters");
@@ -354,7 +349,7 @@ void calibrate_lamp_profile(Calibration& c) {
         announce_check("_step14");
         write_check_profile(c.context, "_profile3", lamp.values, lamp.wavelengths);
     }
-    if (c.mode() == 2) {
+    if (c.mode() == lamp_shift) {
         if (c.check()) {
             print_line("Spectral shift:");
             print_line(bracketed(c.line_shifts));
@@ -366,7 +361,7 @@ void calibrate_lamp_profile(Calibration& c) {
     print_resolving_power(c);
     if (c.check()) {
         announce_check("_step14");
-        if (c.mode() == 2)
+        if (c.mode() == lamp_shift)
             lamp.values = korvane_util::shift_spec_one(lamp.values, grid_profile_header(lamp.wavelengths),
                                                        *c.result.mean_shift, 0);
         write_cropped_check(c, "_profile3", lamp.values, lamp.wavelengths);
@@ -377,7 +372,7 @@ void calibrate_raw_profiles(Calibration& c) {
     korvane_util::CalibratedProfiles all =
         korvane_util::calib_spec(c.reduced.raw_profiles, c.result.polynomial, sampling_factor);
     c.result.grid = all.wavelengths;
-    if (c.mode() == 2)
+    if (c.mode() == lamp_shift)
         korvane_util::shift_spec(all.values, grid_profile_header(all.wavelengths), *c.result.mean_shift, 0);
     c.result.profiles = Image(all.values.columns(), all.values.rows());
     for (std::size_t k = 0; k < all.values.columns(); ++k)
@@ -396,22 +391,22 @@ void write_sequence_checks(const Calibration& c) {
 CalibratedTarget calibrate_target(const RunContext& context, const RunParameters& parameters,
                                   const BatchState& state, const PreparedTarget& target,
                                   const ReducedTarget& reduced) {
-    Calibration c{context, parameters, state, target, reduced, {}, {}, {}, {}, {}, {}, {}, {}};
-    const int mode = c.mode();
-    const bool lamp = mode == 0 || mode == 2;
+    Calibration c{{context, parameters, state, target}, reduced, {}, {}, {}, {}, {}, {}, {}, {}};
+    const CalibrationMode mode = c.mode();
+    const bool lamp = c.does().uses_lamp;
     if (lamp) {
         c.lamp_profile =
             korvane_util::extract_spec_one(reduced.calibration_sum, c.posy0() - c.bin(), c.posy0() + c.bin());
         if (c.check()) write_check_profile(context, "_profile2", c.lamp_profile);
-    } else if (mode != 1 && c.check()) {
+    } else if (mode != calib_poly && c.check()) {
         write_check_profile(context, "_lateral1", row_of(reduced.lateral_profiles, 0));
     }
     if (c.check()) announce_check("_step11");
-    if (mode == 5 || mode == 6) {
+    if (c.does().lines_on_trace) {
         c.line_list = parameters.line_pos;
         print_shift_posx(c);
     }
-    if (mode != 1) {
+    if (mode != calib_poly) {
         print_line("Evaluate lines position (1)...");
         if (lamp)
             measure_lamp_lines(c);
@@ -419,29 +414,29 @@ CalibratedTarget calibrate_target(const RunContext& context, const RunParameters
             measure_lateral_lines(c);
     }
     switch (mode) {
-        case 0:
+        case calib_lamp:
             fit_lamp_polynomial(c);
             break;
-        case 1:
-        case 2:
-            print_line(mode == 1 ? "Predefined calibration function..."
-                                 : "Predefined calibration function + computed shift...");
+        case calib_poly:
+        case lamp_shift:
+            print_line(mode == calib_poly ? "Predefined calibration function..."
+                                          : "Predefined calibration function + computed shift...");
             c.result.polynomial = parameters.calib_coef;
             c.result.dispersion = parameters.calib_coef[parameters.calib_coef.size() - 2];
             print_predefined(c);
             if (c.check()) announce_check("_step13");
             break;
-        case 3:
+        case lateral_lines:
             fit_lateral_polynomials(c);
             break;
         default:
             shift_per_image(c);
             break;
     }
-    if (mode >= 3 && mode <= 5) print_resolving_power(c);
+    if (mode == lateral_lines || mode == lateral_shift || mode == emission_shift) print_resolving_power(c);
     if (lamp) calibrate_lamp_profile(c);
-    if (mode <= 2) calibrate_raw_profiles(c);
-    if (mode == 1) c.result.resolving_power = parameters.power_res.value_or(0.0);
+    if (mode == calib_lamp || mode == calib_poly || mode == lamp_shift) calibrate_raw_profiles(c);
+    if (mode == calib_poly) c.result.resolving_power = parameters.power_res.value_or(0.0);
     if (c.check()) write_sequence_checks(c);
     return std::move(c.result);
 }

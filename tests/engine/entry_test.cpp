@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     [](const RunContext& c, const EntryFixture& f) {
-                        EXPECT_EQ(c.calibration_mode, 1);
+                        EXPECT_EQ(mode_number(c.calibration_mode), 1);
                         EXPECT_EQ(c.working_path, f.work() + "/");
                         ASSERT_NE(c.configuration.find("calib_mode"), nullptr);
                         EXPECT_EQ(c.configuration.find("Calib_Mode"), nullptr);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     [](const RunContext& c, const EntryFixture&) {
-                        EXPECT_EQ(c.calibration_mode, 1);
+                        EXPECT_EQ(mode_number(c.calibration_mode), 1);
                         EXPECT_EQ(c.configuration.entries().size(), 3u);
                     }},
         OpeningCase{"UntouchedCopyKeepsTheText",
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     [](const RunContext& c, const EntryFixture&) {
                         EXPECT_EQ(c.configuration_text, "# night\nCalib_Mode: -4\n");
-                        EXPECT_EQ(c.calibration_mode, -4);
+                        EXPECT_EQ(mode_number(c.calibration_mode), -4);
                         EXPECT_EQ(c.working_path, "");  // not read in mode -4
                         EXPECT_EQ(c.extension, ".fits");
                         EXPECT_FALSE(c.function_sequence);

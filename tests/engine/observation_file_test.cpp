@@ -20,8 +20,8 @@ class ObservationEntryTest : public testing::TestWithParam<EntryCase> {};
 TEST_P(ObservationEntryTest, ChecksPositionsInOrder) {
     const EntryCase& c = GetParam();
     const ConfigValue value = parse_yaml(c.yaml);
-    const korvane_test::Captured run =
-        korvane_test::capture([&] { read_observation_entry("vega", value, c.mode); });
+    const korvane_test::Captured run = korvane_test::capture(
+        [&] { read_observation_entry("vega", value, static_cast<CalibrationMode>(c.mode)); });
     if (*c.first_line == '\0') {
         EXPECT_FALSE(run.stop_status) << run.text();
         return;
@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ObservationEntry, ReadsPositionsAndFlatShift) {
     const ConfigValue value =
         parse_yaml("[V* CH Cyg, chcyg-, 3, neon-, 2, __flat, 0, None, 5, offset-, 5, NONE, 2.5]");
-    const std::optional<ObservationEntry> entry = read_observation_entry("chcyg", value, 0);
+    const std::optional<ObservationEntry> entry =
+        read_observation_entry("chcyg", value, CalibrationMode::calib_lamp);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->catalogue_name, "V* CH Cyg");
     EXPECT_EQ(entry->image_count, 3);

@@ -29,7 +29,7 @@ public:
     Reader() { context_.working_path = directory_.path() + "/"; }
 
     Outcome read(int mode, const std::string& configuration) {
-        context_.calibration_mode = mode;
+        context_.calibration_mode = static_cast<CalibrationMode>(mode);
         context_.configuration = parse_yaml(configuration);
         Outcome outcome;
         outcome.run = korvane_test::capture([&] { outcome.parameters = read_run_parameters(context_); });

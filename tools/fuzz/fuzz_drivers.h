@@ -35,7 +35,7 @@ inline void read_configuration(const std::string& file, const std::string& progr
 
 // The observation file working_path + "object.yaml" as the batch reads it, each entry checked for
 // the internal calibration mode in turn until the first stop.
-inline void read_observation(const std::string& working_path, int calibration_mode) {
+inline void read_observation(const std::string& working_path, korvane::CalibrationMode calibration_mode) {
     korvane::RunContext context;
     context.working_path = working_path;
     const korvane::RunParameters parameters;

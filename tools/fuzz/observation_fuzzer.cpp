@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     korvane_fuzz::write_input("object.yaml", data, size);
-    for (int mode : {0, 1})
+    for (korvane::CalibrationMode mode :
+         {korvane::CalibrationMode::calib_lamp, korvane::CalibrationMode::calib_poly})
         korvane_fuzz::until_stop(
             [&] { korvane_fuzz::read_observation(korvane_fuzz::scratch_directory(), mode); });
     return 0;
