@@ -16,11 +16,13 @@ EngineLauncher::~EngineLauncher() {
     thread_->disconnect(this);
 }
 
+bool EngineLauncher::refuse_if_busy() const {
+    if (busy()) print_text(tr("Traitement en cours : demande refusée"));
+    return busy();
+}
+
 bool EngineLauncher::start(const QString& configuration_file) {
-    if (busy()) {
-        print_text(tr("Traitement en cours : demande refusée"));
-        return false;
-    }
+    if (refuse_if_busy()) return false;
     auto* worker = new Worker(program_directory_);
     connect(worker, &Worker::result_ready, this, &EngineLauncher::result_ready);
     connect(worker, &Worker::stopped, this, &EngineLauncher::stopped);

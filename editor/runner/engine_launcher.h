@@ -25,6 +25,9 @@ public:
     bool start(const QString& configuration_file);
     // From start until the run's thread has ended.
     bool busy() const { return thread_ != nullptr; }
+    // During a run prints "Traitement en cours : demande refusée" and returns true, so that a
+    // request is refused before it prepares anything.
+    bool refuse_if_busy() const;
 
 signals:
     // The run's outcome, in the GUI thread: its racine_list, or nothing after an engine stop.
