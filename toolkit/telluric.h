@@ -13,7 +13,8 @@
 namespace korvane_util {
 
 // Reference telluric lines and the windows where the model's scale is fitted.
-inline constexpr double kTelluricLines[] = {6543.907, 6548.622, 6572.072, 6574.847};
+inline constexpr double kTelluricLines[] = {kWaterVapourLines[2], kWaterVapourLines[3], kWaterVapourLines[5],
+                                            kWaterVapourLines[6]};
 inline constexpr double kTelluricWindows[][2] = {
     {6543.0, 6545.0}, {6547.0, 6550.0}, {6571.2, 6573.0}, {6574.0, 6576.0}};
 

@@ -13,7 +13,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/number_text.h"
-#include "toolkit/numeric/fitting.h"
+#include "toolkit/numeric/edge_baseline.h"
 #include "toolkit/profile_operations.h"
 #include "toolkit/telluric.h"
 
@@ -76,11 +76,7 @@ Gaussian fit_line(std::span<const double> wavelengths, std::span<const double> v
     const std::span<const double> x = wavelengths.subspan(centre - half, 2 * half + 1);
     std::vector<double> depth(x.size());
     for (std::size_t j = 0; j < x.size(); ++j) depth[j] = 1.0 - values[centre - half + j];
-    const std::size_t n = x.size();
-    const double ends_x[] = {x[0], x[1], x[n - 2], x[n - 1]};
-    const double ends_y[] = {depth[0], depth[1], depth[n - 2], depth[n - 1]};
-    const std::vector<double> baseline = polyfit(ends_x, ends_y, 1);
-    for (std::size_t j = 0; j < n; ++j) depth[j] -= polyval(baseline, x[j]);
+    remove_edge_baseline(x, depth);
     Gaussian g = fit_gaussian(x, depth, {0.1, wavelengths[centre], start_sigma});
     g.s = std::abs(g.s);  // the model depends on s only through its square
     return g;

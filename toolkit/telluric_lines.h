@@ -2,10 +2,19 @@
 // removal. Wavelengths in angstroms; sample indices from 0.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
 namespace korvane_util {
+
+// The water-vapour lines near H-alpha that the program measures (angstroms, in air): all ten in
+// the editor's wavelength check, four of them in check_atm (kTelluricLines). They are the line
+// centres of the molecular model shipped in atmo_molecular; the editor's list once gave 6543.912
+// and 6548.627, so that its check found 0.005 A on those two lines of a profile matching the
+// model exactly.
+inline constexpr std::array<double, 10> kWaterVapourLines = {
+    6523.85, 6536.726, 6543.907, 6548.622, 6552.632, 6572.072, 6574.847, 6580.794, 6586.559, 6594.375};
 
 struct TelluricCheck {
     std::vector<double> offsets;      // line - fitted centre, for each line measured

@@ -1,24 +1,29 @@
 // The help page: built-in pages and atlas, star tables, the operator's manual, and the search
 // over whichever of them is shown.
+#include "editor/help/help_page.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/common/status_messages.h"
-#include "editor/shell/main_wnd_UI.h"
 
 namespace {
 
@@ -55,36 +60,42 @@ bool inside_help_resources(const QUrl& url) {
 
 }  // namespace
 
-void main_wnd_UI::setup_help() {
-    auto* combo = widget<QComboBox>("help_combo");
+HelpPage::HelpPage(QMainWindow* form, EditorState& state, QObject* parent)
+    : QObject(parent),
+      form_(form),
+      state_(state),
+      help_combo_(form_widget<QComboBox>(form, "help_combo")),
+      help_browser_(form_widget<QTextBrowser>(form, "help_browser")),
+      stacked_widget_(form_widget<QStackedWidget>(form, "stackedWidget")),
+      help_pdf_container_(form_widget<QWidget>(form, "help_pdf_container")),
+      help_stars_table_(form_widget<QTableWidget>(form, "help_stars_table")),
+      help_find_texte_(form_widget<QLineEdit>(form, "help_find_texte")),
+      parvex_dir_label_(form_widget<QLabel>(form, "parvex_dir_label")) {
     for (const HelpDocument& document : help_documents()) {
-        combo->addItem(state.langue == "Fr" ? document.french_entry : document.english_entry);
+        help_combo_->addItem(state_.langue == "Fr" ? document.french_entry : document.english_entry);
     }
-    auto* browser = widget<QTextBrowser>("help_browser");
-    browser->setOpenLinks(false);
-    browser->setOpenExternalLinks(false);
-    browser->setStyleSheet("QTextBrowser { background-color: white; color: black; }");
-    connect(browser, &QTextBrowser::anchorClicked, this, &main_wnd_UI::anchor_clicked);
-    connect(combo, &QComboBox::currentIndexChanged, this, &main_wnd_UI::help_combo_selection);
-    connect(widget<QPushButton>("help_find_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::help_find_clicked);
-    connect(widget<QPushButton>("parvex_dir_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::parvex_dir_clicked);
-    connect(widget<QPushButton>("parvex_run_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::parvex_run_clicked);
+    help_browser_->setOpenLinks(false);
+    help_browser_->setOpenExternalLinks(false);
+    help_browser_->setStyleSheet("QTextBrowser { background-color: white; color: black; }");
+    connect(help_browser_, &QTextBrowser::anchorClicked, this, &HelpPage::anchor_clicked);
+    connect(help_combo_, &QComboBox::currentIndexChanged, this, &HelpPage::help_combo_selection);
+    connect(form_widget<QPushButton>(form, "help_find_btn"), &QPushButton::clicked, this,
+            &HelpPage::help_find_clicked);
+    connect(form_widget<QPushButton>(form, "parvex_dir_btn"), &QPushButton::clicked, this,
+            &HelpPage::parvex_dir_clicked);
+    connect(form_widget<QPushButton>(form, "parvex_run_btn"), &QPushButton::clicked, this,
+            &HelpPage::parvex_run_clicked);
 }
 
-void main_wnd_UI::show_help_start_page() {
+void HelpPage::show_help_start_page() {
     display_help(start_page);
-    widget<QStackedWidget>("stackedWidget")->setCurrentIndex(html_page);
+    stacked_widget_->setCurrentIndex(html_page);
 }
 
-void main_wnd_UI::display_help(const QString& path) {
-    widget<QTextBrowser>("help_browser")->setSource(QUrl("qrc:" + path));
-}
+void HelpPage::display_help(const QString& path) { help_browser_->setSource(QUrl("qrc:" + path)); }
 
-void main_wnd_UI::anchor_clicked(const QUrl& link) {
-    auto* browser = widget<QTextBrowser>("help_browser");
+void HelpPage::anchor_clicked(const QUrl& link) {
+    auto* browser = help_browser_;
     const QString whole = link.toString();
     const QString target = whole.mid(whole.lastIndexOf('/') + 1);
     if (target.startsWith("man")) {
@@ -97,11 +108,11 @@ void main_wnd_UI::anchor_clicked(const QUrl& link) {
     browser->setSource(QUrl("qrc:/help/diag.html#" + target));
 }
 
-void main_wnd_UI::help_combo_selection(int index) {
+void HelpPage::help_combo_selection(int index) {
     if (index < 0 || index >= static_cast<int>(help_documents().size())) return;
     const HelpDocument& document = help_documents()[index];
-    const QString file = state.langue == "Fr" ? document.french_file : document.english_file;
-    auto* pages = widget<QStackedWidget>("stackedWidget");
+    const QString file = state_.langue == "Fr" ? document.french_file : document.english_file;
+    auto* pages = stacked_widget_;
     help_search.kind = document.kind;
     switch (document.kind) {
         case HelpKind::html:
@@ -124,8 +135,8 @@ void main_wnd_UI::help_combo_selection(int index) {
     }
 }
 
-void main_wnd_UI::help_show_pdf(const QString& file) {
-    auto* container = widget<QWidget>("help_pdf_container");
+void HelpPage::help_show_pdf(const QString& file) {
+    auto* container = help_pdf_container_;
     // The earlier view goes before its document: a view outliving its document is fine, the
     // other way round the view reacts to the closing document while half destroyed.
     delete container->findChild<QPdfView*>(QString(), Qt::FindDirectChildrenOnly);
@@ -144,8 +155,8 @@ void main_wnd_UI::help_show_pdf(const QString& file) {
     help_search.pdf_last.clear();
 }
 
-void main_wnd_UI::help_find_clicked() {
-    const QString text = widget<QLineEdit>("help_find_texte")->text();
+void HelpPage::help_find_clicked() {
+    const QString text = help_find_texte_->text();
     if (text.isEmpty()) return;
     switch (help_search.kind) {
         case HelpKind::html:
@@ -162,13 +173,13 @@ void main_wnd_UI::help_find_clicked() {
     }
 }
 
-void main_wnd_UI::help_find_html(const QString& text) {
-    auto* browser = widget<QTextBrowser>("help_browser");
+void HelpPage::help_find_html(const QString& text) {
+    auto* browser = help_browser_;
     if (browser->find(text) || browser->find(text, QTextDocument::FindBackward)) return;
-    ui->statusBar()->showMessage(no_matches_text, status_time_ms);
+    form_->statusBar()->showMessage(no_matches_text, status_time_ms);
 }
 
-void main_wnd_UI::help_find_pdf(const QString& text) {
+void HelpPage::help_find_pdf(const QString& text) {
     HelpSearch& search = help_search;
     if (text != search.pdf_last) {
         search.pdf_last = text;
@@ -182,12 +193,11 @@ void main_wnd_UI::help_find_pdf(const QString& text) {
     if (search.pdf_results.empty()) return;
     search.pdf_current = (search.pdf_current + 1) % static_cast<int>(search.pdf_results.size());
     const PdfHit& hit = search.pdf_results[search.pdf_current];
-    auto* view =
-        widget<QWidget>("help_pdf_container")->findChild<QPdfView*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* view = help_pdf_container_->findChild<QPdfView*>(QString(), Qt::FindDirectChildrenOnly);
     if (view != nullptr) {
         view->pageNavigator()->jump(hit.page, hit.rect.topLeft(), view->zoomFactor());
         view->setFocus();
     }
-    ui->statusBar()->showMessage(
+    form_->statusBar()->showMessage(
         QString("Result %1/%2").arg(search.pdf_current + 1).arg(search.pdf_results.size()), status_time_ms);
 }

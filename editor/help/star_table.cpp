@@ -7,14 +7,19 @@
 #include <QTableWidgetItem>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
-#include "editor/shell/main_wnd_UI.h"
+#include "editor/common/print_text.h"
+#include "editor/help/help_page.h"
+#include "toolkit/profile_helpers.h"
 
 namespace {
 
 constexpr int ra_column = 2;
 constexpr int dec_column = 5;
 constexpr int number_column = 8;
+constexpr int colour_column = 9;  // B-V in the A-star table
+constexpr int type_column = 10;
 
 // Degrees of an h m s right ascension or a d m s declination (the sign of the degrees; "-0" is
 // positive, as the catalogues write it). Empty when a field is not a number.
@@ -56,6 +61,31 @@ QTableWidgetItem* cell(const QString& text, int column) {
     return item;
 }
 
+// The A-star table's B-V column replaced, row by row, by the visual extinction of the star from
+// its colour and spectral type; rows that cannot be computed keep their colour. The column takes
+// the title "E(B-V)" as soon as one row is computed.
+void extinction_column(QTableWidget* table) {
+    print_text("calcul extinction");
+    bool computed = false;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* colour = table->item(row, colour_column);
+        const QTableWidgetItem* type = table->item(row, type_column);
+        if (colour == nullptr || type == nullptr) continue;
+        bool number = false;
+        const double bv = colour->text().toDouble(&number);
+        if (!number) continue;
+        try {
+            const double a_v = korvane_util::estimate_extinction_A(bv, type->text().toStdString()).A_V;
+            colour->setText(QString::number(a_v, 'f', 3));
+            colour->setData(Qt::UserRole, a_v);
+            computed = true;
+        } catch (const std::invalid_argument&) {
+            // Not an A type: the row keeps its B-V.
+        }
+    }
+    if (computed) table->setHorizontalHeaderItem(colour_column, new QTableWidgetItem("E(B-V)"));
+}
+
 // An identifier whose first word is HD, as "HD" and the rest with single spaces.
 QString star_identifier_for_search(const QString& identifier) {
     const QStringList words = identifier.simplified().split(' ', Qt::SkipEmptyParts);
@@ -65,8 +95,8 @@ QString star_identifier_for_search(const QString& identifier) {
 
 }  // namespace
 
-void main_wnd_UI::help_load_stars(const QString& file) {
-    auto* table = widget<QTableWidget>("help_stars_table");
+void HelpPage::help_load_stars(const QString& file) {
+    auto* table = help_stars_table_;
     table->setSortingEnabled(false);
     table->clear();
     table->setRowCount(0);
@@ -95,13 +125,14 @@ void main_wnd_UI::help_load_stars(const QString& file) {
         const double number = trimmed.value(number_column).toDouble(&ok);
         if (ok) attach_number(table->item(row, number_column), number);
     }
+    if (titles.value(colour_column) == "B-V") extinction_column(table);
     table->setSortingEnabled(true);
     table->resizeColumnsToContents();
     table->verticalHeader()->setVisible(false);
 }
 
-void main_wnd_UI::help_find_star(const QString& text) {
-    auto* table = widget<QTableWidget>("help_stars_table");
+void HelpPage::help_find_star(const QString& text) {
+    auto* table = help_stars_table_;
     HelpSearch& search = help_search;
     if (text != search.table_last) {
         search.table_last = text;

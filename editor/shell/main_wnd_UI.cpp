@@ -22,7 +22,9 @@
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/editors/conf_editor.h"
+#include "editor/help/help_page.h"
 #include "editor/shell/stdout_redirector.h"
+#include "editor/viewers/spectrum_tab.h"
 
 namespace {
 // Pages of tab_main that only the advanced interface shows.
@@ -54,14 +56,14 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     conf_editor = new ConfEditor(ui, state, this);
     setup_obs_editor();
     setup_image_tab();
-    setup_spectrum_tab();
+    spectrum_tab = new SpectrumTab(ui, state, this);
     setup_response_tab();
-    setup_help();
+    help_page = new HelpPage(ui, state, this);
 
     widget<QTabWidget>("tab_main")->setCurrentIndex(0);
     widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
     widget<QLabel>("version_label")->setText("Version : " + state.version);
-    show_help_start_page();
+    help_page->show_help_start_page();
 
     connect(widget<QPushButton>("console_clear_btn"), &QPushButton::clicked, this,
             &main_wnd_UI::console_clear);

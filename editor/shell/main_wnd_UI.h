@@ -27,27 +27,21 @@
 
 #include "editor/common/editor_state.h"
 #include "editor/common/form_widget.h"
-#include "editor/help/help_search.h"
-#include "editor/viewers/profile_files.h"
 #include "engine/config_value.h"
 #include "toolkit/fits_header.h"
 #include "toolkit/image.h"
 
 class ConfEditor;
 class QAbstractButton;
-class QCPGraph;
-class QCPTextElement;
 class QListWidgetItem;
 class QMenu;
-class QMouseEvent;
 class QPoint;
-class PlotCursor;
-class PlotWidget;
+class HelpPage;
+class SpectrumTab;
 class StdoutRedirector;
 class QCPAbstractItem;
 class QCPItemLine;
 class RectRegion;
-class QUrl;
 
 class main_wnd_UI : public QObject {
     Q_OBJECT
@@ -157,104 +151,14 @@ public:
     int last_hor_line = 0;
     RectRegion* smile_roi = nullptr;
 
-    // ---- Spectrum tab (viewers/spectrum_tab.cpp, spectrum_check_marks.cpp, spectrum_editing.cpp) ----
-    // Styles profil_view, adds its cursor and marker set, wires the tab's widgets and the
-    // gallery's double-click.
-    void setup_spectrum_tab();
-
-    // A FITS profile (also for the runner and the response builder): its short name goes into
-    // nom_spc_label. A 2D file shows "Fichier fits 2D" and gives the arrays [0] and [0] with its
-    // header. Throws ProfileReadError when the file cannot be read as a profile.
-    ProfileFile read_fits_spectre(const QString& file_name);
-    void spc_open();
-    void new_spc_name();
-    void spc_display_clicked();
-    // Adds the profile of a file as a new curve and makes it active; a file that cannot be read
-    // adds nothing.
-    void spc_plot(const QString& file_name);
-    void activate_curve(QCPGraph* curve);
-    void handle_curve_click(QCPGraph* curve, const QString& name);
-    void spc_display_header(const korvane_util::FitsHeader& header);
-    void spc_title_build(const korvane_util::FitsHeader& header);
-    void update_graph_title();
-    void linecursor_sig_dragged();
-    void affiche_curseur_clicked();
-    void affiche_legend_clicked();
-    // A left click that a curve accepted: Shift marks the nearest sample by its wavelength, Alt by
-    // its index, in spc_list_point_text.
-    void plot_scene_clicked(QMouseEvent* event);
-    void spc_effacer_point();
-    void spc_efface_clicked();
-    void clear_labels_clicked();
-    void spc_autoscale_clicked();
-    // Asks for a PNG file and exports the plot `width` pixels wide (the displayed width when
-    // absent) through export_spectrum_png.
-    void spc_export(std::optional<int> width = 1200);
-    // Returns false, after a message box naming the file, when the PNG cannot be written.
-    bool export_spectrum_png(const QString& file_name, std::optional<int> width);
-    void img_item_doubleclicked(QListWidgetItem* item);
-
-    // Wavelength checks: ticks and deviations drawn under the measured lines.
-    void check_atm_clicked();
-    void check_balmer_clicked();
-
-    // Editing of the active curve.
-    void spc_norm();
-    void spc_crop();
-    void spc_crop_undo();
-    void spec_shift_ang();
-    // Asks for the file, then save_spectrum_to.
-    void save_spc_clicked();
-    // The active data written with curr_header, whose seven identification keywords are taken
-    // from the header table, through a temporary file and a rename. Returns false, after a
-    // message box naming the file, when nothing could be written.
-    bool save_spectrum_to(const QString& file_name);
-
-    struct CurveEntry {
-        korvane_util::FitsHeader header;  // as read
-        std::vector<double> pro;          // intensities as read
-        std::vector<double> lamb;         // wavelengths as computed at reading
-        double shift = 0.0;               // accumulated shift estimate, angstroms
-    };
-    struct CropBackup {
-        ProfileData data;
-        korvane_util::FitsHeader header;
-    };
-    PlotWidget* profil_view = nullptr;
-    PlotCursor* linecursor = nullptr;
-    QCPGraph* spc_markers = nullptr;
-    QCPTextElement* spc_title_element = nullptr;
-    QCPTextElement* spc_subtitle_element = nullptr;
-    ProfileData curr_data;
-    korvane_util::FitsHeader curr_header;
-    QString curr_spc_name;
-    QCPGraph* mycurve = nullptr;
-    QCPGraph* myplot = nullptr;
-    std::map<QString, CurveEntry> curve_table;
-    std::vector<double> spcpx, spcpy;
-    std::vector<QCPAbstractItem*> g_line, g_label;
-    std::optional<CropBackup> spc_crop_backup;
+    // ---- Spectrum tab (viewers/spectrum_tab.h) ----
+    SpectrumTab* spectrum_tab = nullptr;
 
     // ---- Response builder tab (viewers/response_tab.cpp) ----
     void setup_response_tab();
 
-    // ---- Help page (help/) ----
-    // Wires the help page; display_help shows its start page at the end of construction.
-    void setup_help();
-    void show_help_start_page();
-    // A built-in page (resource path such as /help/diag.html) in help_browser.
-    void display_help(const QString& path);
-    // Links of the help pages: manual links within the manual, everything else on the start page.
-    void anchor_clicked(const QUrl& link);
-    void help_combo_selection(int index);
-    // A star table file of the help folder into help_stars_table (empty when it cannot be read).
-    void help_load_stars(const QString& file);
-    void help_find_clicked();
-    void parvex_dir_clicked();
-    // Starts the external viewer with the profiles of racine_list as its arguments.
-    void parvex_run_clicked();
-
-    HelpSearch help_search;
+    // ---- Help page (help/help_page.h) ----
+    HelpPage* help_page = nullptr;
 
 signals:
     // The image tab shows file_name.
@@ -265,9 +169,5 @@ private:
     void remove_console_capture();
     void img_remove_overlays();
     int img_display_request = 0;
-    void help_show_pdf(const QString& file);
-    void help_find_html(const QString& text);
-    void help_find_pdf(const QString& text);
-    void help_find_star(const QString& text);
     void connect_shell_actions();
 };

@@ -1,5 +1,5 @@
 // Profiles as the viewers hold them: wavelengths and intensities with their FITS header, read
-// from a FITS profile (main_wnd_UI::read_fits_spectre) or a two-column text file.
+// from a FITS profile (SpectrumTab::read_fits_spectre) or a two-column text file.
 #pragma once
 
 #include <QString>

@@ -4,12 +4,14 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/plot_widget.h"
-#include "editor/viewers/spectrum_checks.h"
+#include "editor/viewers/spectrum_tab.h"
 #include "toolkit/profile_operations.h"
+#include "toolkit/spectrum_checks.h"
 
 namespace {
+namespace checks = korvane_util::spectrum_checks;
+
 // Height of one screen pixel of the curve's value axis, in data units.
 double pixel_height(const QCPGraph* curve) {
     const QCPAxis* axis = curve->valueAxis();
@@ -37,40 +39,40 @@ void draw_check_mark(QCustomPlot* plot, double pixel, double wavelength, double 
 }
 }  // namespace
 
-void main_wnd_UI::check_atm_clicked() {
+void SpectrumTab::check_atm_clicked() {
     const std::optional<double> step = curr_header.get_real("CDELT1");
-    if (!step || myplot == nullptr) return;
-    const LineCheck check = check_atm(curr_data.lamb, curr_data.pro, *step);
+    if (!step || mycurve == nullptr) return;
+    const checks::LineCheck check = checks::check_atm(curr_data.lamb, curr_data.pro, *step);
     if (!check.mean_deviation) return;
-    const double pixel = pixel_height(myplot);
-    for (const LineMeasure& line : check.lines)
-        draw_check_mark(profil_view, pixel, line.catalogue, line.intensity,
+    const double pixel = pixel_height(mycurve);
+    for (const checks::LineMeasure& line : check.lines)
+        draw_check_mark(profil_view_, pixel, line.catalogue, line.intensity,
                         QString::number(line.deviation, 'f', 2), g_line, g_label);
-    const auto entry = curve_table.find(widget<QLabel>("nom_spc_label")->text());
+    const auto entry = curve_table.find(nom_spc_label_->text());
     if (entry != curve_table.end()) {
         entry->second.shift += *check.mean_deviation;
-        widget<QLineEdit>("spc_shift_text")->setText(QString::number(entry->second.shift, 'f', 4));
+        spc_shift_text_->setText(QString::number(entry->second.shift, 'f', 4));
     }
-    profil_view->replot(QCustomPlot::rpQueuedReplot);
+    profil_view_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void main_wnd_UI::check_balmer_clicked() {
+void SpectrumTab::check_balmer_clicked() {
     const std::optional<double> step = curr_header.get_real("CDELT1");
-    if (!step || myplot == nullptr || curr_data.lamb.size() < 2) return;
-    const LineCheck check = check_balmer_ecart(curr_data.lamb, curr_data.pro, *step);
+    if (!step || mycurve == nullptr || curr_data.lamb.size() < 2) return;
+    const checks::LineCheck check = checks::check_balmer_ecart(curr_data.lamb, curr_data.pro, *step);
     if (!check.mean_deviation) return;
-    const double pixel = pixel_height(myplot);
+    const double pixel = pixel_height(mycurve);
     const double first = curr_data.lamb.front(), last = curr_data.lamb.back();
-    for (double theo : balmer_lines_labelled) {
+    for (double theo : checks::balmer_lines_labelled) {
         if (!(theo > first + *step && theo < last - *step)) continue;
         const std::size_t i = korvane_util::nearest_index(curr_data.lamb, theo);
         QString text = QString::number(theo, 'f', 2);
         const auto measured =
             std::find_if(check.lines.begin(), check.lines.end(),
-                         [theo](const LineMeasure& line) { return line.catalogue == theo; });
+                         [theo](const checks::LineMeasure& line) { return line.catalogue == theo; });
         if (measured != check.lines.end() && measured->deviation != 0.0)
             text += "\n" + QString::number(measured->deviation, 'f', 2);
-        draw_check_mark(profil_view, pixel, curr_data.lamb[i], curr_data.pro[i], text, g_line, g_label);
+        draw_check_mark(profil_view_, pixel, curr_data.lamb[i], curr_data.pro[i], text, g_line, g_label);
     }
-    profil_view->replot(QCustomPlot::rpQueuedReplot);
+    profil_view_->replot(QCustomPlot::rpQueuedReplot);
 }

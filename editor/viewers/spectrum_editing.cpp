@@ -5,13 +5,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <algorithm>
 #include <array>
 
-#include "editor/shell/main_wnd_UI.h"
+#include "editor/common/editor_state.h"
 #include "editor/viewers/plot_widget.h"
+#include "editor/viewers/spectrum_tab.h"
 #include "toolkit/console.h"
 #include "toolkit/dispersion.h"
 #include "toolkit/fits_files.h"
@@ -38,11 +40,11 @@ void draw(QCPGraph* curve, const std::vector<double>& lamb, const std::vector<do
 }
 }  // namespace
 
-void main_wnd_UI::spc_norm() {
-    const std::optional<Band> band = profil_view->view_box()->region();
+void SpectrumTab::spc_norm() {
+    const std::optional<Band> band = profil_view_->view_box()->region();
     if (!band) return;
-    for (int i = 0; i < profil_view->graphCount(); ++i) {
-        QCPGraph* curve = profil_view->graph(i);
+    for (int i = 0; i < profil_view_->graphCount(); ++i) {
+        QCPGraph* curve = profil_view_->graph(i);
         if (curve == spc_markers || curve->name().isEmpty()) continue;
         const ProfileData data = drawn_data(curve);
         try {
@@ -52,13 +54,13 @@ void main_wnd_UI::spc_norm() {
         }
     }
     if (mycurve != nullptr) curr_data = drawn_data(mycurve);
-    profil_view->view_box()->remove_region();
-    profil_view->replot();
+    profil_view_->view_box()->remove_region();
+    profil_view_->replot();
 }
 
-void main_wnd_UI::spc_crop() {
+void SpectrumTab::spc_crop() {
     spc_crop_backup = CropBackup{curr_data, curr_header};
-    const std::optional<Band> band = profil_view->view_box()->region();
+    const std::optional<Band> band = profil_view_->view_box()->region();
     if (!band || mycurve == nullptr) return;
     korvane_util::FitsHeader header = curr_header;
     try {
@@ -71,23 +73,23 @@ void main_wnd_UI::spc_crop() {
     }
     draw(mycurve, curr_data.lamb, curr_data.pro);
     if (curr_data.lamb.size() > 1 && linecursor->in_plot()) linecursor->set_value(curr_data.lamb[1]);
-    profil_view->view_box()->remove_region();
-    profil_view->replot();
+    profil_view_->view_box()->remove_region();
+    profil_view_->replot();
 }
 
-void main_wnd_UI::spc_crop_undo() {
+void SpectrumTab::spc_crop_undo() {
     if (!spc_crop_backup || mycurve == nullptr) return;
     curr_data = spc_crop_backup->data;
     curr_header = spc_crop_backup->header;
     draw(mycurve, curr_data.lamb, curr_data.pro);
-    profil_view->replot();
+    profil_view_->replot();
 }
 
-void main_wnd_UI::spec_shift_ang() {
+void SpectrumTab::spec_shift_ang() {
     clear_labels_clicked();
-    const auto entry = curve_table.find(widget<QLabel>("nom_spc_label")->text());
+    const auto entry = curve_table.find(nom_spc_label_->text());
     if (entry == curve_table.end() || mycurve == nullptr) return;
-    const QString text = widget<QLineEdit>("spc_shift_text")->text().trimmed();
+    const QString text = spc_shift_text_->text().trimmed();
     if (!text.isEmpty()) {
         bool number = false;
         const double shift = text.toDouble(&number);
@@ -101,21 +103,21 @@ void main_wnd_UI::spec_shift_ang() {
         }
         draw(mycurve, read.lamb, shifted);
         curr_data = {read.lamb, std::move(shifted)};
-        profil_view->replot(QCustomPlot::rpQueuedReplot);
+        profil_view_->replot(QCustomPlot::rpQueuedReplot);
     }
     check_atm_clicked();
 }
 
-void main_wnd_UI::save_spc_clicked() {
-    const QString proposed = QDir(state.spc_file_dir).filePath(widget<QLabel>("nom_spc_label")->text());
+void SpectrumTab::save_spc_clicked() {
+    const QString proposed = QDir(state_.spc_file_dir).filePath(nom_spc_label_->text());
     const QString path =
-        QFileDialog::getSaveFileName(ui, tr("Sauver un fichier FITS de spectre"), proposed,
+        QFileDialog::getSaveFileName(form_, tr("Sauver un fichier FITS de spectre"), proposed,
                                      tr("Fichiers FITS 1D (*.fits *.fit);;Tous les fichiers (*)"));
     if (!path.isEmpty()) save_spectrum_to(path);
 }
 
-bool main_wnd_UI::save_spectrum_to(const QString& file_name) {
-    auto* table = widget<QTableWidget>("header_table");
+bool SpectrumTab::save_spectrum_to(const QString& file_name) {
+    auto* table = header_table_;
     korvane_util::FitsHeader header = curr_header;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem* key = table->item(row, 0);
@@ -131,7 +133,7 @@ bool main_wnd_UI::save_spectrum_to(const QString& file_name) {
         korvane_util::save_spec_fits(file_name.toStdString(), curr_data.pro, header);
     } catch (const korvane_util::Stop&) {
         QMessageBox::critical(
-            ui, tr("Erreur"),
+            form_, tr("Erreur"),
             tr("Le fichier %1 n'a pas pu être écrit ; le profil reste affiché (détails dans la "
                "console).")
                 .arg(file_name));

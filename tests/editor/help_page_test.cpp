@@ -1,7 +1,10 @@
 // The help page: links of the built-in pages, the documents of the combo, the star tables, the
 // PDF search and the external viewer's launch; and the generated content the build makes.
+#include "editor/help/help_page.h"
+
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +20,14 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
+#include <memory>
 
+#include "editor/boxes/form_loader.h"
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
+#include "editor/common/paths.h"
 #include "editor/help/external_viewer.h"
 #include "editor/help/pdf_search.h"
-#include "editor/shell/main_wnd_UI.h"
 #include "tests/support/editor_test_main.h"
 #include "tests/support/screenshot.h"
 
@@ -54,9 +61,26 @@ void write_pdf(const QString& path, const QStringList& pages) {
 
 const QByteArray star_titles = "HD\tName\tRA h\tRA m\tRA s\tDec d\tDec m\tDec s\tV\tB-V\tType\n";
 
-QString status_text(main_wnd_UI& window) { return window.ui->statusBar()->currentMessage(); }
+// The help page alone on a loaded form, showing its start page as the window does at start.
+struct Page {
+    std::unique_ptr<QMainWindow> form{qobject_cast<QMainWindow*>(load_form(resource_path("editor_6.ui")))};
+    EditorState state;
+    HelpPage room{form.get(), state};
 
-void press_find(main_wnd_UI& window, const QString& text) {
+    Page() { room.show_help_start_page(); }
+    void show() {
+        form->show();
+        widget<QDockWidget>("dock_console")->show();
+    }
+    template <class T>
+    T* widget(const char* name) {
+        return form_widget<T>(form.get(), name);
+    }
+};
+
+QString status_text(Page& window) { return window.form->statusBar()->currentMessage(); }
+
+void press_find(Page& window, const QString& text) {
     window.widget<QLineEdit>("help_find_texte")->setText(text);
     window.widget<QPushButton>("help_find_btn")->click();
 }
@@ -67,8 +91,8 @@ class HelpPageTest : public QObject {
     Q_OBJECT
 private slots:
     void start_page_links_jump_to_their_charts() {
-        main_wnd_UI window;
-        window.ui->resize(1200, 800);
+        Page window;
+        window.form->resize(1200, 800);
         window.show();
         window.widget<QTabWidget>("tab_main")->setCurrentWidget(window.widget<QWidget>("help_tab"));
         auto* browser = window.widget<QTextBrowser>("help_browser");
@@ -76,65 +100,65 @@ private slots:
         QCOMPARE(window.widget<QStackedWidget>("stackedWidget")->currentIndex(), 0);
         QVERIFY(browser->toHtml().contains("images/balmer.png"));
         QTest::qWait(50);
-        window.anchor_clicked(QUrl("Balmer"));
+        window.room.anchor_clicked(QUrl("Balmer"));
         QCOMPARE(browser->source(), QUrl("qrc:/help/diag.html#Balmer"));
         QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
-        korvane_test::save_screenshot(window.ui, "help_start_page");
+        korvane_test::save_screenshot(window.form.get(), "help_start_page");
     }
 
     void atlas_links_show_the_start_page() {
-        main_wnd_UI window;
+        Page window;
         window.widget<QComboBox>("help_combo")->setCurrentIndex(2);
         auto* browser = window.widget<QTextBrowser>("help_browser");
         QCOMPARE(browser->source(), QUrl("qrc:/help/Atlas.htm"));
         QVERIFY(browser->toPlainText().contains("Spectre solaire"));
-        window.ui->resize(1200, 800);
+        window.form->resize(1200, 800);
         window.show();
         window.widget<QTabWidget>("tab_main")->setCurrentWidget(window.widget<QWidget>("help_tab"));
-        korvane_test::save_screenshot(window.ui, "help_atlas");
-        window.anchor_clicked(QUrl("Atlas_fichiers/image001.jpg"));
+        korvane_test::save_screenshot(window.form.get(), "help_atlas");
+        window.room.anchor_clicked(QUrl("Atlas_fichiers/image001.jpg"));
         QCOMPARE(browser->source().path(), QString("/help/diag.html"));
     }
 
     // Links never leave the built-in help, whatever they point at.
     void links_stay_inside_the_help_resources() {
-        main_wnd_UI window;
+        Page window;
         auto* browser = window.widget<QTextBrowser>("help_browser");
         for (const QString& link :
              {"file:///etc/passwd", "file:///tmp/manual.html", "../../etc/manpath.config",
               "https://example.org/manifest.html", "man:/etc/shadow"}) {
-            window.anchor_clicked(QUrl(link));
+            window.room.anchor_clicked(QUrl(link));
             QCOMPARE(browser->source().scheme(), QString("qrc"));
             QVERIFY2(browser->source().path().startsWith("/help/"), qPrintable(link));
         }
     }
 
     void manual_links_move_inside_the_manual() {
-        main_wnd_UI window;
+        Page window;
         window.widget<QComboBox>("help_combo")->setCurrentIndex(1);
         auto* browser = window.widget<QTextBrowser>("help_browser");
         QCOMPARE(browser->source(), QUrl("qrc:/help/manuel_ref_param.html"));
-        window.anchor_clicked(QUrl("manuel_ref_param.html#SMILE_RADIUS"));
+        window.room.anchor_clicked(QUrl("manuel_ref_param.html#SMILE_RADIUS"));
         QCOMPARE(browser->source(), QUrl("qrc:/help/manuel_ref_param.html#SMILE_RADIUS"));
     }
 
     void english_interface_shows_the_english_documents() {
         write_pdf(help_folder() + "/korvane_editor_quickmanuel_EN.pdf", {"one", "two"});
         QFile::remove(help_folder() + "/korvane_editor_quickmanuel_FR.pdf");
-        main_wnd_UI window;
+        Page window;
         window.state.langue = "En";
-        window.help_combo_selection(1);
+        window.room.help_combo_selection(1);
         QCOMPARE(window.widget<QTextBrowser>("help_browser")->source(),
                  QUrl("qrc:/help/manuel_ref_param_EN.html"));
         QVERIFY(window.widget<QTextBrowser>("help_browser")
                     ->toPlainText()
                     .contains("Parameter reference manual"));
-        window.help_combo_selection(5);
+        window.room.help_combo_selection(5);
         QCOMPARE(window.widget<QStackedWidget>("stackedWidget")->currentIndex(), 1);
         const auto views = window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>();
         QCOMPARE(views.size(), 1);
         QCOMPARE(views.first()->document()->pageCount(), 2);
-        window.help_combo_selection(5);  // a second choice replaces the view
+        window.room.help_combo_selection(5);  // a second choice replaces the view
         QCOMPARE(window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>().size(), 1);
     }
 
@@ -144,7 +168,7 @@ private slots:
                        "HD 1522\tiot Cet\t00\t19\t25.67\t-08\t49\t26.1\t3.56\t1.22\tK1\n"
                        "HD    4614\teta Cas\t00\t49\t06.29\t+57\t48\t54.7\t3.44\t0.57\tG0\n"
                        "HD 10307\t\t01\t41\t47.14\t+42\t36\t48.1\t4.96\t0.62\tG1\n");
-        main_wnd_UI window;
+        Page window;
         window.widget<QComboBox>("help_combo")->setCurrentIndex(3);
         auto* table = window.widget<QTableWidget>("help_stars_table");
         QCOMPARE(table->rowCount(), 3);
@@ -170,25 +194,42 @@ private slots:
         QCOMPARE(table->selectionModel()->selectedRows().first().row(), first);
     }
 
+    // The A-star table's colour becomes the visual extinction where the type is an A type.
+    void a_star_table_shows_the_extinction() {
+        write_file(help_folder() + "/liste_A_stars.txt",
+                   star_titles +
+                       "HD 100\tone\t01\t00\t00\t+10\t00\t00\t5.1\t0.30\tA2V\n"
+                       "HD 200\ttwo\t02\t00\t00\t+20\t00\t00\t5.2\t0.40\tB9.5V\n"
+                       "HD 300\tthree\t03\t00\t00\t+30\t00\t00\t5.3\t0.36\tA2III\n");
+        Page window;
+        window.room.help_combo_selection(4);
+        auto* table = window.widget<QTableWidget>("help_stars_table");
+        QCOMPARE(table->horizontalHeaderItem(9)->text(), QString("E(B-V)"));
+        QMap<QString, QString> extinction;  // by name, whatever the table's order
+        for (int row = 0; row < table->rowCount(); ++row)
+            extinction[table->item(row, 1)->text()] = table->item(row, 9)->text();
+        QCOMPARE(extinction, (QMap<QString, QString>{{"one", "0.868"}, {"two", "0.40"}, {"three", "0.930"}}));
+    }
+
     void missing_table_or_pdf_leaves_the_document_empty() {
         QFile::remove(help_folder() + "/liste_G_stars.txt");
         QFile::remove(help_folder() + "/korvane_editor_quickmanuel_FR.pdf");
-        main_wnd_UI window;
-        window.help_combo_selection(3);
+        Page window;
+        window.room.help_combo_selection(3);
         QCOMPARE(window.widget<QTableWidget>("help_stars_table")->rowCount(), 0);
         press_find(window, "HD");
-        window.help_combo_selection(5);
+        window.room.help_combo_selection(5);
         press_find(window, "Korvane");
-        QCOMPARE(window.help_search.pdf_results.size(), std::size_t(0));
+        QCOMPARE(window.room.help_search.pdf_results.size(), std::size_t(0));
     }
 
     void pdf_search_goes_by_page_and_cycles() {
         write_pdf(help_folder() + "/korvane_editor_quickmanuel_FR.pdf",
                   {"the spectrograph slit", "nothing here", "spectrograph again"});
-        main_wnd_UI window;
+        Page window;
         window.widget<QComboBox>("help_combo")->setCurrentIndex(5);
         press_find(window, "spectrograph");
-        const auto& results = window.help_search.pdf_results;
+        const auto& results = window.room.help_search.pdf_results;
         QCOMPARE(results.size(), std::size_t(2));
         QCOMPARE(results[0].page, 0);
         QCOMPARE(results[1].page, 2);
@@ -198,7 +239,7 @@ private slots:
         QCOMPARE(status_text(window), QString("Result 2/2"));
         press_find(window, "spectrograph");
         QCOMPARE(status_text(window), QString("Result 1/2"));
-        QCOMPARE(window.help_search.pdf_current, 0);
+        QCOMPARE(window.room.help_search.pdf_current, 0);
     }
 
     void viewer_line_quotes_each_profile() {
@@ -221,11 +262,11 @@ private slots:
                                .toUtf8());
         QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString marker = directory.filePath("ran");
-        main_wnd_UI window;
+        Page window;
         window.widget<QLabel>("parvex_dir_label")->setText(directory.path());
         window.state.racine_list = {directory.filePath("a \"b\".fits"),
                                     directory.filePath("c;touch " + marker + ";.fits")};
-        window.parvex_run_clicked();
+        window.room.parvex_run_clicked();
         QTRY_VERIFY(QFile::exists(record));
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -234,10 +275,10 @@ private slots:
     }
 
     void viewer_that_cannot_start_is_reported() {
-        main_wnd_UI window;
+        Page window;
         window.widget<QLabel>("parvex_dir_label")->setText("/no/such/dir");
         window.state.racine_list = {"a.fits"};
-        window.parvex_run_clicked();  // the console line is printed; the window goes on
+        window.room.parvex_run_clicked();  // the console line is printed; the window goes on
         QCOMPARE(window.widget<QLabel>("parvex_dir_label")->text(), QString("/no/such/dir"));
     }
 
@@ -271,8 +312,8 @@ private slots:
             QVERIFY(PdfTextIndex(help.filePath(manual)).find("Korvane").size() >= 1);
         }
         QFile::copy(help.filePath("liste_G_stars.txt"), help_folder() + "/liste_G_stars.txt");
-        main_wnd_UI window;
-        window.help_combo_selection(3);
+        Page window;
+        window.room.help_combo_selection(3);
         press_find(window, "hd 4614");
         auto* table = window.widget<QTableWidget>("help_stars_table");
         QVERIFY(table->rowCount() > 100);

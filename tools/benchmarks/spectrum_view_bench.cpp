@@ -9,6 +9,7 @@
 
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/plot_widget.h"
+#include "editor/viewers/spectrum_tab.h"
 #include "tests/support/editor_test_main.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/fits_wavelength.h"
@@ -46,12 +47,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.ui));
         auto* plot = window.widget<PlotWidget>("profil_view");
         QBENCHMARK {
-            window.spc_efface_clicked();
+            window.spectrum_tab->spc_efface_clicked();
             window.widget<QLineEdit>("spc_file_line")->setText(profile);
-            window.spc_display_clicked();
+            window.spectrum_tab->spc_display_clicked();
             plot->replot();
         }
-        QCOMPARE(window.curr_data.lamb.size(), samples);
+        QCOMPARE(window.spectrum_tab->curr_data.lamb.size(), samples);
     }
 
     void control_drag_over_the_profile() {
@@ -61,7 +62,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.ui));
         auto* plot = window.widget<PlotWidget>("profil_view");
         window.widget<QLineEdit>("spc_file_line")->setText(profile);
-        window.spc_display_clicked();
+        window.spectrum_tab->spc_display_clicked();
         plot->replot();
         const QRect area = plot->axisRect()->rect();
         const double y = area.center().y();

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "toolkit/telluric_lines.h"
+
 namespace korvane_tools {
 
 struct TelluricLine {
@@ -21,8 +23,11 @@ struct TelluricLine {
 // The telluric lines measured by the program (the check list near H-alpha); depths are guesses
 // of a moderately humid night at air mass 1.
 inline constexpr TelluricLine kWaterLines[] = {
-    {6523.85, 0.30},  {6536.726, 0.25}, {6543.907, 0.45}, {6548.622, 0.40}, {6552.632, 0.28},
-    {6572.072, 0.40}, {6574.847, 0.42}, {6580.794, 0.22}, {6586.559, 0.20}, {6594.375, 0.16},
+    {korvane_util::kWaterVapourLines[0], 0.30}, {korvane_util::kWaterVapourLines[1], 0.25},
+    {korvane_util::kWaterVapourLines[2], 0.45}, {korvane_util::kWaterVapourLines[3], 0.40},
+    {korvane_util::kWaterVapourLines[4], 0.28}, {korvane_util::kWaterVapourLines[5], 0.40},
+    {korvane_util::kWaterVapourLines[6], 0.42}, {korvane_util::kWaterVapourLines[7], 0.22},
+    {korvane_util::kWaterVapourLines[8], 0.20}, {korvane_util::kWaterVapourLines[9], 0.16},
 };
 
 inline constexpr double kModelStart = 6400.0;

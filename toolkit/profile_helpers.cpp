@@ -1,4 +1,4 @@
-#include "editor/viewers/profile_helpers.h"
+#include "toolkit/profile_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,8 @@
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/savgol.h"
 #include "toolkit/profile_operations.h"
+
+namespace korvane_util {
 
 namespace {
 constexpr std::array<double, 10> dwarf_colours = {-0.02, -0.01, 0.02, 0.06, 0.10,
@@ -38,29 +40,29 @@ std::vector<double> pro_fitn(std::span<const double> data, std::span<const doubl
     std::vector<double> values;
     for (double w : chosen) {
         if (w < wavelengths.front() || w > wavelengths.back()) {
-            korvane_util::print_line("ERROR: Wavelength out of spectral range.");
+            print_line("ERROR: Wavelength out of spectral range.");
             return {};
         }
-        values.push_back(mean_of_five(data, korvane_util::nearest_index(wavelengths, w)));
+        values.push_back(mean_of_five(data, nearest_index(wavelengths, w)));
     }
     if (chosen.size() < 3) {
-        korvane_util::print_line("Pas assez de points sélectionnés");
+        print_line("Pas assez de points sélectionnés");
         return {};
     }
-    const std::vector<double> polynomial = korvane_util::polyfit(chosen, values, chosen.size() == 3 ? 2 : 3);
-    return korvane_util::polyval(polynomial, wavelengths);
+    const std::vector<double> polynomial = polyfit(chosen, values, chosen.size() == 3 ? 2 : 3);
+    return polyval(polynomial, wavelengths);
 }
 
 std::vector<double> profil_blur(std::span<const double> profile, int coef) {
     const auto size = static_cast<long long>(profile.size());
     if (coef > size - 1) {
-        korvane_util::print_line(
-            "ERROR: Coefficient parameter too large (maximal value is: " + std::to_string(size - 1) + ").");
+        print_line("ERROR: Coefficient parameter too large (maximal value is: " + std::to_string(size - 1) +
+                   ").");
         return {};
     }
     if (coef % 2 == 0) ++coef;
     if (coef <= 3) return {profile.begin(), profile.end()};
-    return korvane_util::savgol_filter(profile, static_cast<std::size_t>(coef), 3);
+    return savgol_filter(profile, static_cast<std::size_t>(coef), 3);
 }
 
 std::vector<double> profil_clean(std::span<const double> wavelengths, std::span<const double> data, double w1,
@@ -69,11 +71,11 @@ std::vector<double> profil_clean(std::span<const double> wavelengths, std::span<
     const std::size_t n = std::min(wavelengths.size(), data.size());
     if (n < 4) return repaired;
     if (w2 < w1) std::swap(w1, w2);
-    if (w1 < wavelengths[3]) korvane_util::print_line("ERROR: In pro_clean, wavelength out of range.");
-    if (w2 > wavelengths[n - 4]) korvane_util::print_line("ERROR: In pro_clean, wavelength out of range.");
-    const std::size_t left = korvane_util::nearest_index(wavelengths.first(n), w1);
-    const std::size_t right = korvane_util::nearest_index(wavelengths.first(n), w2);
-    if (left >= 1 && right + 1 < n) korvane_util::clean_zone(repaired, wavelengths.first(n), left, right);
+    if (w1 < wavelengths[3]) print_line("ERROR: In pro_clean, wavelength out of range.");
+    if (w2 > wavelengths[n - 4]) print_line("ERROR: In pro_clean, wavelength out of range.");
+    const std::size_t left = nearest_index(wavelengths.first(n), w1);
+    const std::size_t right = nearest_index(wavelengths.first(n), w2);
+    if (left >= 1 && right + 1 < n) clean_zone(repaired, wavelengths.first(n), left, right);
     return repaired;
 }
 
@@ -103,3 +105,5 @@ ExtinctionEstimate estimate_extinction_A(double BV_obs, const std::string& spect
     estimate.A_V = Rv * estimate.E_BV;
     return estimate;
 }
+
+}  // namespace korvane_util

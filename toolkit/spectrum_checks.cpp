@@ -1,4 +1,4 @@
-#include "editor/viewers/spectrum_checks.h"
+#include "toolkit/spectrum_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,17 +6,19 @@
 
 #include "toolkit/console.h"
 #include "toolkit/number_text.h"
+#include "toolkit/numeric/edge_baseline.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/profile_operations.h"
+#include "toolkit/telluric_lines.h"
+
+namespace korvane_util::spectrum_checks {
 
 namespace {
-using korvane_util::fixed_text;
-using korvane_util::float_text;
-using korvane_util::print_line;
-
 constexpr int max_fit_evaluations = 100;
+constexpr std::size_t balmer_half_window = 15;  // samples each side of a Balmer line
 
-// The value as Python prints round(value, 2).
+// Rounded to two decimals and written in its shortest digits with at least one decimal: 6523.8,
+// 0.05, 4861.03, 2.0.
 std::string rounded_text(double value) { return float_text(std::round(value * 100.0) / 100.0); }
 
 // Samples centre - half .. centre + half, when they all lie inside the profile.
@@ -26,7 +28,7 @@ bool window_inside(std::size_t centre, std::size_t half, std::size_t size) {
 
 LineMeasure measure(std::span<const double> wavelengths, std::span<const double> intensities,
                     double catalogue, const LineFit& fit) {
-    const std::size_t at = korvane_util::nearest_index(wavelengths, fit.mu);
+    const std::size_t at = nearest_index(wavelengths, fit.mu);
     return {catalogue, fit.mu, catalogue - fit.mu, fit.fwhm, intensities[at]};
 }
 
@@ -76,19 +78,13 @@ std::optional<LineFit> fit_line(std::span<const double> wavelengths, std::span<c
     std::vector<double> y(x.size());
     for (std::size_t i = 0; i < y.size(); ++i)
         y[i] = emission ? intensities[first + i] : 1.0 - intensities[first + i];
-    const std::size_t n = y.size();
-    const std::vector<double> edge_x = {x[0], x[1], x[n - 2], x[n - 1]};
-    const std::vector<double> edge_y = {y[0], y[1], y[n - 2], y[n - 1]};
-    const std::vector<double> base = korvane_util::polyfit(edge_x, edge_y, 1);
-    for (std::size_t i = 0; i < n; ++i) y[i] -= korvane_util::polyval(base, x[i]);
+    remove_edge_baseline(x, y);
 
-    const korvane_util::CurveModel gaussian = [](std::span<const double> at, std::span<const double> p,
-                                                 std::span<double> out) {
-        for (std::size_t i = 0; i < at.size(); ++i)
-            out[i] = korvane_util::gauss_function(at[i], p[0], p[1], p[2]);
+    const CurveModel gaussian = [](std::span<const double> at, std::span<const double> p,
+                                   std::span<double> out) {
+        for (std::size_t i = 0; i < at.size(); ++i) out[i] = gauss_function(at[i], p[0], p[1], p[2]);
     };
-    const korvane_util::CurveFitResult fit =
-        korvane_util::curve_fit(gaussian, x, y, {0.1, start_mu, step}, max_fit_evaluations);
+    const CurveFitResult fit = curve_fit(gaussian, x, y, {0.1, start_mu, step}, max_fit_evaluations);
     const double sigma = std::abs(fit.parameters[2]);
     if (!fit.converged || !std::isfinite(fit.parameters[1]) || !std::isfinite(sigma)) return std::nullopt;
     return LineFit{fit.parameters[1], sigma, 2.355 * sigma};
@@ -103,7 +99,7 @@ LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const
     const double first = wavelengths.front(), last = wavelengths.back();
     for (double theo : lines) {
         if (!(theo > first + d && theo < last - d)) continue;
-        const std::size_t i = korvane_util::nearest_index(wavelengths, theo);
+        const std::size_t i = nearest_index(wavelengths, theo);
         const double start = wavelengths[i];
         const std::optional<LineFit> wide =
             window_inside(i, h, wavelengths.size())
@@ -128,12 +124,12 @@ LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const
 }
 
 LineCheck check_atm(std::span<const double> wavelengths, std::span<const double> intensities, double step) {
-    return check_liste_raies(wavelengths, intensities, step, telluric_lines);
+    return check_liste_raies(wavelengths, intensities, step, kWaterVapourLines);
 }
 
 LineCheck check_balmer_ecart(std::span<const double> wavelengths, std::span<const double> intensities,
                              double step) {
-    constexpr std::size_t half = 15;
+    constexpr std::size_t half = balmer_half_window;
     LineCheck check;
     print_line("");
     if (wavelengths.size() < 2 * half + 1 || intensities.size() != wavelengths.size() || !(step > 0.0))
@@ -142,7 +138,7 @@ LineCheck check_balmer_ecart(std::span<const double> wavelengths, std::span<cons
     const double first = wavelengths.front(), last = wavelengths.back();
     for (double theo : balmer_lines_measured) {
         if (!(theo > first + d && theo < last - d)) continue;
-        const std::size_t i = korvane_util::nearest_index(wavelengths, theo);
+        const std::size_t i = nearest_index(wavelengths, theo);
         if (!window_inside(i, half, wavelengths.size())) continue;
         const auto window = intensities.subspan(i - half, 2 * half + 1);
         const auto lowest =
@@ -165,3 +161,5 @@ LineCheck check_balmer_ecart(std::span<const double> wavelengths, std::span<cons
     print_line("");
     return check;
 }
+
+}  // namespace korvane_util::spectrum_checks

@@ -1,7 +1,11 @@
-// Checks of the wavelength scale of a calibrated profile: telluric water-vapour lines around
-// H-alpha and the hydrogen Balmer lines are fitted by Gaussians and compared with their catalogue
-// wavelengths. Pure computations on arrays (angstroms, samples from 0); the console lines go out
-// through the toolkit's print_line. The spectrum tab draws the results.
+// Checks of the wavelength scale of a calibrated profile, for the editor's spectrum tab: the
+// water-vapour lines around H-alpha and the hydrogen Balmer lines are fitted by Gaussians and
+// compared with their catalogue wavelengths. Wavelengths in angstroms, samples from 0; the
+// console lines go out through print_line.
+//
+// Their own namespace: the editor's telluric check (ten lines, windows of 5 to 35 samples, lines
+// that do not fit are skipped) is not check_atm of telluric_lines.h (four lines, which stops the
+// run when one cannot be found), though both bear the name the program gives them.
 #pragma once
 
 #include <array>
@@ -10,8 +14,8 @@
 #include <span>
 #include <vector>
 
-inline constexpr std::array<double, 10> telluric_lines = {6523.85,  6536.726, 6543.912, 6548.627, 6552.632,
-                                                          6572.072, 6574.847, 6580.794, 6586.559, 6594.375};
+namespace korvane_util::spectrum_checks {
+
 inline constexpr std::array<double, 9> balmer_lines_measured = {3770.6,  3797.87, 3835.38, 3889.05, 3970.07,
                                                                 4101.74, 4340.47, 4861.33, 6562.85};
 inline constexpr std::array<double, 13> balmer_lines_labelled = {3711.94, 3721.91, 3734.34, 3750.12, 3770.6,
@@ -55,7 +59,7 @@ struct LineCheck {
 LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
                             double step, std::span<const double> lines);
 
-// check_liste_raies on the ten telluric lines.
+// check_liste_raies on the ten water-vapour lines (kWaterVapourLines).
 LineCheck check_atm(std::span<const double> wavelengths, std::span<const double> intensities, double step);
 
 // The Balmer lines measured in windows of 31 samples recentred on the line's extremum; a minimum
@@ -63,3 +67,5 @@ LineCheck check_atm(std::span<const double> wavelengths, std::span<const double>
 // telluric check does, with blank lines around.
 LineCheck check_balmer_ecart(std::span<const double> wavelengths, std::span<const double> intensities,
                              double step);
+
+}  // namespace korvane_util::spectrum_checks

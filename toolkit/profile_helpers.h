@@ -1,12 +1,14 @@
-// Small profile helpers of the editor's viewers: a polynomial continuum through chosen
-// wavelengths, a Savitzky-Golay smoothing, a straight-line repair of a zone (response builder),
-// and an extinction estimate for A-type stars (star tables of the help page). Pure computations
-// (angstroms, samples from 0); their console lines go out through the toolkit's print_line.
+// Small profile helpers of the editor: a polynomial continuum through chosen wavelengths, a
+// Savitzky-Golay smoothing, a straight-line repair of a zone (response builder), and an
+// extinction estimate for A-type stars (star tables of the help page). Angstroms, samples from
+// 0; their console lines go out through print_line.
 #pragma once
 
 #include <span>
 #include <string>
 #include <vector>
+
+namespace korvane_util {
 
 // The continuum through the chosen wavelengths: each point is the mean of the five samples
 // around the nearest sample (moved two samples inwards at the ends); a parabola through three
@@ -41,3 +43,5 @@ struct ExtinctionEstimate {
 // class V when none is written). Throws std::invalid_argument "Pas un type A reconnu: {type}" for
 // a type without "A" followed by a digit.
 ExtinctionEstimate estimate_extinction_A(double BV_obs, const std::string& spectral_type, double Rv = 3.1);
+
+}  // namespace korvane_util
