@@ -84,4 +84,28 @@ const ConfigValue* ConfigValue::find(std::string_view key) const {
     return nullptr;
 }
 
+ConfigValue* ConfigValue::find(std::string_view key) {
+    return const_cast<ConfigValue*>(static_cast<const ConfigValue&>(*this).find(key));
+}
+
+void ConfigValue::set(std::string_view key, ConfigValue value) {
+    if (kind_ != Kind::Map) throw std::logic_error("configuration value is not a map");
+    if (ConfigValue* present = find(key)) {
+        *present = std::move(value);
+        return;
+    }
+    entries_.emplace_back(std::string(key), std::move(value));
+}
+
+bool ConfigValue::remove(std::string_view key) {
+    if (kind_ != Kind::Map) throw std::logic_error("configuration value is not a map");
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        if (entry->first == key) {
+            entries_.erase(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace korvane

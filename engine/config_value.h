@@ -49,6 +49,13 @@ public:
 
     // Map look-up by exact key; nullptr when absent or not a map.
     const ConfigValue* find(std::string_view key) const;
+    ConfigValue* find(std::string_view key);
+
+    // Map editing in place (the editor's groups of keys): set replaces the value of key where it
+    // stands, or appends the key at the end; remove drops it and says whether it was there. Both
+    // throw std::logic_error on a value that is not a map.
+    void set(std::string_view key, ConfigValue value);
+    bool remove(std::string_view key);
 
 private:
     Kind kind_ = Kind::Null;

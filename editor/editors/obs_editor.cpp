@@ -19,13 +19,13 @@
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/common/user_files.h"
+#include "editor/common/value_text.h"
 #include "editor/common/yaml_file.h"
 #include "editor/editors/conf_editor.h"
 #include "editor/editors/image_series.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "engine/configuration.h"
 #include "engine/file_names.h"
-#include "toolkit/number_text.h"
 
 namespace {
 
@@ -43,21 +43,7 @@ const std::array<const char*, 7> kPerObjectFields = {"nom_objet_text", "nom_imag
                                                      "flat_shift_text"};
 
 QString value_text(const ConfigValue& value) {
-    switch (value.kind()) {
-        case ConfigValue::Kind::Null:
-            return "None";
-        case ConfigValue::Kind::Boolean:
-            return value.as_boolean() ? "True" : "False";
-        case ConfigValue::Kind::Integer:
-            return QString::number(value.as_integer());
-        case ConfigValue::Kind::Real:
-            return QString::fromStdString(korvane_util::float_text(value.as_number()));
-        case ConfigValue::Kind::Text:
-            return QString::fromStdString(value.as_text());
-        case ConfigValue::Kind::List:
-        case ConfigValue::Kind::Map:
-            break;
-    }
+    if (const std::optional<QString> scalar = scalar_field_text(value)) return *scalar;
     return QString::fromStdString(yaml_bytes(value).trimmed().toStdString());
 }
 
