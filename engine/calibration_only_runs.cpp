@@ -12,6 +12,7 @@
 #include "engine/check_files.h"
 #include "engine/formats.h"
 #include "engine/output_files.h"
+#include "engine/output_names.h"
 #include "engine/parameters.h"
 #include "engine/reduction_2d.h"
 #include "engine/run_context.h"
@@ -60,22 +61,8 @@ std::string list_text(std::span<const double> values) { return bracketed(values)
 // An array as printed: [a b c].
 std::string array_text(std::span<const double> values) { return bracketed(values, " "); }
 
-std::vector<double> plus_one(std::span<const double> positions) {
-    std::vector<double> shown(positions.begin(), positions.end());
-    for (double& x : shown) x += 1.0;
-    return shown;
-}
-
 std::vector<double> sorted_pair(const ValuePair& pair) {
     return {std::min(pair.first, pair.second), std::max(pair.first, pair.second)};
-}
-
-// Catalogue name in lower case with every blank removed.
-std::string compact_name(const std::string& catalogue) {
-    std::string name;
-    for (unsigned char c : catalogue)
-        if (!std::isspace(c)) name += static_cast<char>(std::tolower(c));
-    return name;
 }
 
 // Everything the steps of a calibration-only mode share.

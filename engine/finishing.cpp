@@ -41,10 +41,6 @@ struct Log {
     }
 };
 
-std::vector<double> row_of(const korvane_util::Image& image, std::size_t r) {
-    return {image.row(r), image.row(r) + image.columns()};
-}
-
 std::vector<double> stacked_profile(const CalibratedTarget& calibrated) {
     std::vector<double> sum(calibrated.profiles.columns(), 0.0);
     for (std::size_t i = 0; i < calibrated.profiles.rows(); ++i)
@@ -57,7 +53,7 @@ std::vector<Spectrum> sequence_profiles(const PreparedTarget& target, const Cali
                                         std::int64_t resolving_power) {
     std::vector<Spectrum> sequence;
     for (std::size_t i = 0; i < calibrated.profiles.rows(); ++i)
-        sequence.push_back(Spectrum{row_of(calibrated.profiles, i), calibrated.grid,
+        sequence.push_back(Spectrum{korvane_util::row_of(calibrated.profiles, i), calibrated.grid,
                                     sequence_header(calibrated.grid, target.entry.catalogue_name,
                                                     target.stack.header(i), resolving_power)});
     return sequence;

@@ -21,6 +21,12 @@ std::string exponent4(double value) {
     return buffer;
 }
 
+std::vector<double> plus_one(std::span<const double> positions) {
+    std::vector<double> shown(positions.begin(), positions.end());
+    for (double& x : shown) x += 1.0;
+    return shown;
+}
+
 std::string bracketed(std::span<const double> values, const std::string& separator) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) out += (i ? separator : "") + shortest(values[i]);

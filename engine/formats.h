@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -26,6 +27,9 @@ std::string natural(double value);
 
 // "{:.4e}": 4 decimals in exponent form with at least two exponent digits (-4.8228e-10).
 std::string exponent4(double value);
+
+// Column positions as users count them, from 1 (each value + 1).
+std::vector<double> plus_one(std::span<const double> positions);
 
 // "[" + values in shortest() form joined by `separator` + "]".
 std::string bracketed(std::span<const double> values, const std::string& separator = ", ");

@@ -15,6 +15,7 @@
 
 namespace korvane {
 
+using korvane_util::is_none;
 using korvane_util::print_line;
 using korvane_util::stop;
 
@@ -39,13 +40,6 @@ std::vector<ConfigValue::Entry> load_observation_file(const RunContext& context,
     if (!document.is_map())
         stop(1, "BATCH FILE ERROR: " + name + " must hold one entry per target (key: list of parameters).");
     return document.entries();
-}
-
-bool is_none(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return lower == "none";
 }
 
 namespace {

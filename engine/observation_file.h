@@ -26,6 +26,5 @@ std::optional<ObservationEntry> read_observation_entry(const std::string& key, c
                                                        CalibrationMode calibration_mode);
 
 // "none" in any case.
-bool is_none(const std::string& name);
 
 }  // namespace korvane

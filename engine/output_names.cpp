@@ -61,10 +61,12 @@ std::string lower(std::string text) {
 
 }  // namespace
 
+std::string compact_name(const std::string& catalogue_name) { return lower(without_blanks(catalogue_name)); }
+
 std::string output_base_name(const std::string& catalogue_name, const std::string& date_obs) {
     const CalendarDay day = calendar_day(date_obs);
-    std::string name = "_" + lower(without_blanks(catalogue_name)) + "_" + day.yyyymmdd + "_" +
-                       fraction_digits(day.day_fraction, 3);
+    std::string name =
+        "_" + compact_name(catalogue_name) + "_" + day.yyyymmdd + "_" + fraction_digits(day.day_fraction, 3);
     name.erase(std::remove(name.begin(), name.end(), '*'), name.end());
     return name;
 }

@@ -9,6 +9,9 @@ namespace korvane {
 // "_" + name without blanks, lower case, + "_" + YYYYMMDD + "_" + digits of the day fraction
 // rounded to 3 decimals (trailing zeros dropped, a fraction rounding to 1 gives 0), every "*"
 // removed: Vega at 2024-08-01T21:53:17 gives _vega_20240801_912.
+// Catalogue name in lower case without its blanks, as the output names carry it.
+std::string compact_name(const std::string& catalogue_name);
+
 std::string output_base_name(const std::string& catalogue_name, const std::string& date_obs);
 
 // "@" + name without blanks, case kept, + "-": the individual files are this + image number.

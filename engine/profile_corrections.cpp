@@ -14,6 +14,7 @@
 #include "toolkit/atmosphere.h"
 #include "toolkit/console.h"
 #include "toolkit/dispersion.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/profile_operations.h"
 #include "toolkit/radial_velocity.h"
@@ -22,6 +23,7 @@
 namespace korvane {
 
 using korvane_util::FitsHeader;
+using korvane_util::is_none;
 using korvane_util::print_line;
 using korvane_util::stop;
 

@@ -94,11 +94,10 @@ void find_trace_rows(Sequence& s) {
         if (tilt != 0.0) print_line("");
         print_line("Find trace vertical coordinate...");
         const int x1 = static_cast<int>(p.xlimit->first), x2 = static_cast<int>(p.xlimit->second);
-        const double half = static_cast<double>(s.bin()) / 2.0;
         if (p.trace_search_centre) {
-            const double centre = static_cast<double>(*p.trace_search_centre);
-            rows = korvane_util::find_posy2(s.stack, x1, x2, static_cast<int>(centre - half - 1.0),
-                                            static_cast<int>(centre + half + 1.0), tilt);
+            const RowBand band = trace_search_band(*p.trace_search_centre, s.bin());
+            rows = korvane_util::find_posy2(s.stack, x1, x2, static_cast<int>(band.first),
+                                            static_cast<int>(band.last), tilt);
         } else if (p.posy_exclude) {
             rows = korvane_util::find_posy2(s.stack, x1, x2, static_cast<int>(p.posy_exclude->first),
                                             static_cast<int>(p.posy_exclude->second), tilt);

@@ -1,10 +1,18 @@
 #include "engine/target.h"
 
+#include <cmath>
+
 #include "engine/parameters.h"
 #include "engine/run_context.h"
 #include "toolkit/console.h"
 
 namespace korvane {
+
+RowBand trace_search_band(std::int64_t centre, int bin_height) {
+    const double half = static_cast<double>(bin_height) / 2.0;
+    const double row = static_cast<double>(centre);
+    return {std::trunc(row - half - 1.0), std::trunc(row + half + 1.0)};
+}
 
 CalibrationMode TargetContext::mode() const { return context.calibration_mode; }
 

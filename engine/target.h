@@ -79,6 +79,13 @@ struct TargetContext {
     const korvane_util::FitsHeader& first_header() const { return target.stack.header(0); }
 };
 
+// Rows of the trace search asked by a negative posy around row `centre` (its magnitude): half the
+// bin height and one row more on each side, each bound truncated to a whole number.
+struct RowBand {
+    double first, last;
+};
+RowBand trace_search_band(std::int64_t centre, int bin_height);
+
 // The target after the 2D reduction sequence.
 struct ReducedTarget {
     korvane_util::Image raw_profiles;      // images x columns

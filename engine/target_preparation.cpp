@@ -20,6 +20,7 @@
 namespace korvane {
 
 using korvane_util::FitsHeader;
+using korvane_util::is_none;
 using korvane_util::print_line;
 using korvane_util::stop;
 
@@ -159,9 +160,7 @@ void check_trace_search(const RunContext& context, const RunParameters& paramete
     if (!parameters.trace_search_centre || parameters.posy_exclude ||
         context.calibration_mode == CalibrationMode::lamp_to_poly)
         return;
-    const double centre = static_cast<double>(*parameters.trace_search_centre);
-    const double half = static_cast<double>(state.bin_height) / 2.0;
-    const double first = std::trunc(centre - half - 1.0), last = std::trunc(centre + half + 1.0);
+    const auto [first, last] = trace_search_band(*parameters.trace_search_centre, state.bin_height);
     if (first < 0.0 || last > static_cast<double>(target.stack.rows()))
         stop(1, {"ERROR: posy parameter -" + std::to_string(*parameters.trace_search_centre) +
                      " searches the trace in rows " + fixed(first, 0) + " to " + fixed(last, 0) +
@@ -233,11 +232,10 @@ void measure_tilt_and_row(const RunContext& context, const RunParameters& parame
         const int x2 = static_cast<int>(parameters.xlimit->second);
         const double half = static_cast<double>(state.bin_height) / 2.0;
         if (!parameters.posy_exclude && parameters.trace_search_centre) {
-            const double centre = static_cast<double>(*parameters.trace_search_centre);
-            const int yy1 = static_cast<int>(centre - half - 1.0);
-            const int yy2 = static_cast<int>(centre + half + 1.0);
+            const RowBand band = trace_search_band(*parameters.trace_search_centre, state.bin_height);
             measure =
-                korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0, yy1, yy2);
+                korvane_util::compute_tilt_angle2(target.stack, x1, x2, half + 1.0, half + 1.0,
+                                                  static_cast<int>(band.first), static_cast<int>(band.last));
         } else if (!parameters.posy_exclude) {
             if (state.sky_zones.size() != 4)
                 stop(1, {"CONFIGURATION ERROR: the trace cannot be measured without the sky parameter.",

@@ -22,6 +22,7 @@ namespace korvane {
 
 using korvane_util::Image;
 using korvane_util::print_line;
+using korvane_util::row_of;
 using korvane_util::stop;
 
 namespace {
@@ -29,16 +30,6 @@ namespace {
 using enum CalibrationMode;
 
 constexpr double sampling_factor = 2.0;
-
-std::vector<double> row_of(const Image& image, std::size_t r) {
-    return std::vector<double>(image.row(r), image.row(r) + image.columns());
-}
-
-std::vector<double> plus_one(std::span<const double> positions) {
-    std::vector<double> out(positions.begin(), positions.end());
-    for (double& x : out) x += 1.0;
-    return out;
-}
 
 std::vector<int> whole(std::span<const double> positions) {
     std::vector<int> out;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,12 @@
 #include "toolkit/console.h"
 
 namespace korvane_util {
+
+bool is_none(std::string_view name) {
+    return name.size() == 4 && std::equal(name.begin(), name.end(), "none", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvane_util {
 
 // Stops with "ERROR: File {name} not found." when no file or directory of that name exists.
 void file_exist(const std::string& name);
+
+// Whether a name of the observation file is "none" in any case: the file it stands for is unused.
+bool is_none(std::string_view name);
 
 // Whether a file or directory of that name exists; prints nothing.
 bool file_exist_flag(const std::string& name);

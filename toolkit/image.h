@@ -93,6 +93,11 @@ private:
 using ImageStack = Stack<std::int64_t>;
 using FloatStack = Stack<double>;
 
+// Row r of an image as a vector of its own.
+inline std::vector<double> row_of(const Image& image, std::size_t r) {
+    return {image.row(r), image.row(r) + image.columns()};
+}
+
 // Image k of a stack as a plane of doubles (exact for integers below 2^53).
 template <class T>
 Image image_as_doubles(const Stack<T>& stack, std::size_t k) {

@@ -1,13 +1,13 @@
 #include "toolkit/line_identification.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include "toolkit/console.h"
+#include "toolkit/number_text.h"
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/peaks.h"
 #include "toolkit/numeric/savgol.h"
@@ -42,46 +42,17 @@ constexpr const char* no_reliable_match = "Not reliable match found.";
 constexpr const char* no_dispersion = "ERROR: No linear dispersion could be found from the Balmer lines.";
 constexpr const char* no_balmer_line = "ERROR: No Balmer line identified in the profile.";
 
-// Python's repr of a float: shortest round-trip digits, fixed notation for exponents -4 to 15.
-std::string python_float(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific).ptr;
-    const std::string text(buffer, end);
-    const std::size_t e = text.find('e');
-    std::string sign, digits;
-    for (char c : text.substr(0, e)) {
-        if (c == '-')
-            sign = "-";
-        else if (c != '.')
-            digits += c;
-    }
-    const int exponent = std::stoi(text.substr(e + 1));
-    if (exponent < -4 || exponent >= 16) {
-        const std::string mantissa =
-            digits.size() > 1 ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
-        char power[16];
-        std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return sign + mantissa + power;
-    }
-    if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0') + ".0";
-    return sign + digits.substr(0, whole) + "." + digits.substr(whole);
-}
-
 // A configured number as the configuration most often holds it: integers without a decimal part.
 std::string number_text(double v) {
     if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 1e15)
         return std::to_string(static_cast<long long>(v));
-    return python_float(v);
+    return float_text(v);
 }
 
 std::string python_list(std::span<const double> values, bool integers) {
     std::string text = "[";
     for (std::size_t i = 0; i < values.size(); ++i)
-        text += (i ? ", " : "") + (integers ? number_text(values[i]) : python_float(values[i]));
+        text += (i ? ", " : "") + (integers ? number_text(values[i]) : float_text(values[i]));
     return text + "]";
 }
 

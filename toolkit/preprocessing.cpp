@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "toolkit/console.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/flat_shift.h"
 #include "toolkit/numeric/selection_network.h"
@@ -38,12 +39,6 @@ constexpr MasterKind dark_kind{"dark", "Dark", "Dark processing...", "_dark"};
 constexpr MasterKind flat_kind{"flat", "Flat_field", "Flat processing...", "_flat"};
 constexpr std::string_view target_size_name = "target";
 constexpr std::string_view calibration_size_name = "calibration";
-
-bool is_none(std::string_view name) {
-    return name.size() == 4 && std::equal(name.begin(), name.end(), "none", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
 
 // Base name (no extension) of a single master file: names beginning with "__" after any leading
 // blanks come from the master directory when one is configured.

@@ -21,7 +21,6 @@ namespace korvane_util {
 
 namespace {
 
-constexpr double kSmallestDivisor = 5e-05;
 constexpr int kBlurOrder = 3;
 
 constexpr int kShiftAngstroms = 0, kShiftVelocity = 1;

@@ -19,7 +19,6 @@ namespace {
 constexpr double planck_c1 = 37398.76;
 constexpr double planck_c2 = 14387.69;
 // Divisors at or below this magnitude give 1.0 in a profile division.
-constexpr double smallest_divisor = 5e-05;
 
 constexpr const char* no_common_range = "ERROR: The two profiles have no wavelength range in common.";
 constexpr const char* bad_temperature = "ERROR: Planck temperature must be above 0 K.";
@@ -40,7 +39,7 @@ double combine(double a, double b, int flag) {
         case 2:
             return a * b;
         default:
-            return std::abs(b) > smallest_divisor ? a / b : 1.0;
+            return std::abs(b) > kSmallestDivisor ? a / b : 1.0;
     }
 }
 

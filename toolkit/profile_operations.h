@@ -17,6 +17,9 @@
 
 namespace korvane_util {
 
+// A ratio whose divisor is this small or smaller, in absolute value, is taken as 1.0.
+inline constexpr double kSmallestDivisor = 5e-05;
+
 // Neon lamp lines (angstroms), in increasing order; also the reference of the lamp-line
 // identification.
 inline constexpr std::array<double, 25> neon_lines = {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "toolkit/console.h"
 #include "toolkit/geometry_corrections.h"
+#include "toolkit/number_text.h"
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
@@ -50,12 +50,6 @@ constexpr std::string_view kSmile = "smile measurement";
 std::string text(int v) { return std::to_string(v); }
 
 std::string span_text(int first, int last) { return text(first) + " to " + text(last); }
-
-std::string fixed3(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", v);
-    return buffer;
-}
 
 int first_largest(std::span<const double> values) {
     return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
@@ -352,7 +346,8 @@ BinAuto img_bin_auto(const Image& image, int bin_margin, int sky_margin, bool in
         for (double& v : rotated.values()) v = std::trunc(v > 0.0 ? v + 0.5 : v - 0.5);
     const int kept_rows = height(rotated) - 2 * kBinTrimRows;
     if (kept_rows <= 0 || width(rotated) < kBinFirstColumn + kBinColumns)
-        fail(kBinAuto, "the tilt angle " + fixed3(tilt.angle) + " is too large for the measurement block.");
+        fail(kBinAuto,
+             "the tilt angle " + fixed_text(tilt.angle, 3) + " is too large for the measurement block.");
 
     Image kept = block(rotated, kBinTrimRows, kBinTrimRows + kept_rows, kBinFirstColumn,
                        kBinFirstColumn + kBinColumns);

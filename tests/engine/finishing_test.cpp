@@ -60,6 +60,13 @@ TEST(OutputNames, FromCatalogueNameAndDate) {
     EXPECT_EQ(sequence_name("V* CH Cyg"), "@V*CHCyg-");
 }
 
+// The response files of the calibration-only modes carry the same compacted name as the outputs:
+// blanks go, other white space stays.
+TEST(OutputNames, CompactNameDropsBlanksOnly) {
+    EXPECT_EQ(compact_name("HD 217\t014"), "hd217\t014");
+    EXPECT_EQ(output_base_name("HD 217\t014", "2025-01-05"), "_hd217\t014_20250105_0");
+}
+
 TEST(OutputNames, InvalidDateStops) {
     const Captured run = capture([] { output_base_name("Vega", "01/08/2024"); });
     EXPECT_EQ(run.stop_status, 1);

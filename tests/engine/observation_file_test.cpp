@@ -4,6 +4,7 @@
 
 #include "engine/configuration.h"
 #include "tests/support/capture.h"
+#include "toolkit/file_checks.h"
 
 namespace korvane {
 namespace {
@@ -67,8 +68,8 @@ TEST(ObservationEntry, ReadsPositionsAndFlatShift) {
     EXPECT_EQ(entry->lamp_count, 2);
     EXPECT_EQ(entry->flat_name, "__flat");
     EXPECT_EQ(entry->flat_count, 0);
-    EXPECT_TRUE(is_none(entry->dark_name));
-    EXPECT_TRUE(is_none(entry->transmission_name));
+    EXPECT_TRUE(korvane_util::is_none(entry->dark_name));
+    EXPECT_TRUE(korvane_util::is_none(entry->transmission_name));
     EXPECT_DOUBLE_EQ(entry->flat_shift, 2.5);
 }
 
