@@ -1,6 +1,5 @@
-// The observation file editor of the advanced interface: one list of object names and, in step
-// with it, comma-separated lists of image and calibration base names, counts, transmission
-// profiles and flat shifts, with one set of master files shared by all objects.
+#include "editor/editors/obs_editor.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -8,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/common/user_files.h"
@@ -23,7 +25,6 @@
 #include "editor/common/yaml_file.h"
 #include "editor/editors/conf_editor.h"
 #include "editor/editors/image_series.h"
-#include "editor/shell/main_wnd_UI.h"
 #include "engine/configuration.h"
 #include "engine/file_names.h"
 
@@ -32,15 +33,15 @@ namespace {
 using korvane::ConfigValue;
 
 // The form field of each position of an observation entry.
-const std::array<const char*, 13> kEntryFields = {
+const std::array<const char*, ObsEditor::kPositions> kEntryFields = {
     "nom_objet_text", "nom_image_text", "nb_image_text",  "nom_calib_text", "nb_calib_text",
     "flat_text",      "nb_flat_text",   "dark_text",      "nb_dark_text",   "offset_text",
     "nb_offset_text", "trans_atm_text", "flat_shift_text"};
 
 // The per-object fields that clearing and the night list empty.
-const std::array<const char*, 7> kPerObjectFields = {"nom_objet_text", "nom_image_text", "nom_calib_text",
-                                                     "nb_image_text",  "nb_calib_text",  "trans_atm_text",
-                                                     "flat_shift_text"};
+const std::array<ObsEditor::Position, 7> kPerObjectFields = {
+    ObsEditor::kObject,           ObsEditor::kImage,        ObsEditor::kCalibration, ObsEditor::kImageCount,
+    ObsEditor::kCalibrationCount, ObsEditor::kTransmission, ObsEditor::kFlatShift};
 
 QString value_text(const ConfigValue& value) {
     if (const std::optional<QString> scalar = scalar_field_text(value)) return *scalar;
@@ -105,70 +106,84 @@ ConfigValue text_value(const QString& text) { return ConfigValue::text(text.toSt
 
 }  // namespace
 
-void main_wnd_UI::setup_obs_editor() {
-    widget<QLineEdit>("obs_filename_text")->setStyleSheet("");
-    connect(widget<QPushButton>("obs_set_dir"), &QPushButton::clicked, this,
-            &main_wnd_UI::obs_set_dir_clicked);
-    connect(widget<QPushButton>("obs_dirlist_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::obs_dirlist_clicked);
-    connect(widget<QListWidget>("obs_list"), &QListWidget::itemClicked, this, &main_wnd_UI::obs_file_clicked);
-    connect(widget<QLineEdit>("obs_filename_text"), &QLineEdit::textChanged, this,
-            &main_wnd_UI::obs_filename_changed);
-    connect(widget<QPushButton>("obs_save_btn"), &QPushButton::clicked, this, &main_wnd_UI::obs_save_clicked);
-    connect(widget<QPushButton>("obs_autofill_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::obs_autofill_clicked);
-    connect(widget<QPushButton>("obs_clear_btn"), &QPushButton::clicked, this,
-            &main_wnd_UI::obs_clear_clicked);
-    connect(widget<QPushButton>("obs_nuit_btn"), &QPushButton::clicked, this, &main_wnd_UI::obs_nuit_clicked);
-    QStringList fields(kEntryFields.begin(), kEntryFields.end());
-    fields << "image_postfix_text"
-           << "calib_postfix_text"
-           << "calib_prefix_text";
-    for (const QString& field : fields)
-        connect(widget<QLineEdit>(field), &QLineEdit::textChanged, this, &main_wnd_UI::obs_fields_changed);
+ObsEditor::ObsEditor(QMainWindow* form, EditorState& state, ConfEditor& conf_editor, QObject* parent)
+    : QObject(parent),
+      form_(form),
+      state_(state),
+      conf_editor_(conf_editor),
+      obs_dir_label_(form_widget<QLabel>(form, "obs_dir_label")),
+      obs_list_(form_widget<QListWidget>(form, "obs_list")),
+      obs_filename_text_(form_widget<QLineEdit>(form, "obs_filename_text")),
+      entry_fields_(),
+      image_postfix_text_(form_widget<QLineEdit>(form, "image_postfix_text")),
+      calib_postfix_text_(form_widget<QLineEdit>(form, "calib_postfix_text")),
+      calib_prefix_text_(form_widget<QLineEdit>(form, "calib_prefix_text")),
+      image_sep_combo_(form_widget<QComboBox>(form, "image_sep_combo")) {
+    for (std::size_t position = 0; position < kEntryFields.size(); ++position)
+        entry_fields_[position] = form_widget<QLineEdit>(form, kEntryFields[position]);
+    obs_filename_text_->setStyleSheet("");
+    wire();
 }
 
-void main_wnd_UI::obs_fields_changed() {
-    widget<QLineEdit>("obs_filename_text")->setStyleSheet("color: red");
+void ObsEditor::wire() {
+    const auto button = [this](const char* name) { return form_widget<QPushButton>(form_, name); };
+    connect(button("obs_set_dir"), &QPushButton::clicked, this, &ObsEditor::obs_set_dir_clicked);
+    connect(button("obs_dirlist_btn"), &QPushButton::clicked, this, &ObsEditor::obs_dirlist_clicked);
+    connect(obs_list_, &QListWidget::itemClicked, this, &ObsEditor::obs_file_clicked);
+    connect(obs_filename_text_, &QLineEdit::textChanged, this, &ObsEditor::obs_filename_changed);
+    connect(button("obs_save_btn"), &QPushButton::clicked, this, &ObsEditor::obs_save_clicked);
+    connect(button("obs_autofill_btn"), &QPushButton::clicked, this, &ObsEditor::obs_autofill_clicked);
+    connect(button("obs_clear_btn"), &QPushButton::clicked, this, &ObsEditor::obs_clear_clicked);
+    connect(button("obs_nuit_btn"), &QPushButton::clicked, this, &ObsEditor::obs_nuit_clicked);
+    std::vector<QLineEdit*> fields(entry_fields_.begin(), entry_fields_.end());
+    fields.insert(fields.end(), {image_postfix_text_, calib_postfix_text_, calib_prefix_text_});
+    for (QLineEdit* edited : fields)
+        connect(edited, &QLineEdit::textChanged, this, &ObsEditor::obs_fields_changed);
 }
 
-void main_wnd_UI::obs_filename_changed() { widget<QLineEdit>("obs_filename_text")->setStyleSheet(""); }
+QString ObsEditor::separator() const {
+    return state_.filename_separator_list.value(image_sep_combo_->currentIndex());
+}
 
-QStringList main_wnd_UI::get_nb_image(const QStringList& names) {
-    const QString directory = widget<QLabel>("obs_dir_label")->text();
-    const QString postfix = widget<QLineEdit>("image_postfix_text")->text();
+void ObsEditor::obs_fields_changed() { obs_filename_text_->setStyleSheet("color: red"); }
+
+void ObsEditor::obs_filename_changed() { obs_filename_text_->setStyleSheet(""); }
+
+QStringList ObsEditor::get_nb_image(const QStringList& names) {
+    const QString directory = obs_dir_label_->text();
+    const QString postfix = image_postfix_text_->text();
     QStringList counts;
     for (const QString& name : names) counts << QString::number(get_nb_image2(name, directory, postfix));
     return counts;
 }
 
-void main_wnd_UI::obs_set_dir_clicked() {
+void ObsEditor::obs_set_dir_clicked() {
     const QString directory =
-        QFileDialog::getExistingDirectory(ui, tr("Sélection répertoire"), state.obs_file_dir);
+        QFileDialog::getExistingDirectory(form_, tr("Sélection répertoire"), state_.obs_file_dir);
     if (!directory.isEmpty()) obs_set_directory(directory);
 }
 
-void main_wnd_UI::obs_set_directory(const QString& directory) {
-    widget<QLabel>("obs_dir_label")->setText(directory);
-    state.obs_file_dir = directory;
-    state.spc_file_dir = directory;
-    auto* list = widget<QListWidget>("obs_list");
-    list->clear();
+void ObsEditor::obs_set_directory(const QString& directory) {
+    obs_dir_label_->setText(directory);
+    state_.obs_file_dir = directory;
+    state_.spc_file_dir = directory;
+    obs_list_->clear();
     for (const QString& name :
          QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted))
-        if (name.contains(".yaml", Qt::CaseInsensitive) && !name.startsWith('_')) list->addItem(name);
+        if (name.contains(".yaml", Qt::CaseInsensitive) && !name.startsWith('_')) obs_list_->addItem(name);
 }
 
-void main_wnd_UI::obs_dirlist_clicked() {
-    if (obs_fits_window && obs_fits_window->isVisible()) {
-        obs_fits_window->close();
+void ObsEditor::obs_dirlist_clicked() {
+    if (obs_fits_window_ && obs_fits_window_->isVisible()) {
+        obs_fits_window_->close();
         return;
     }
-    if (state.obs_file_dir.isEmpty()) return;
+    if (state_.obs_file_dir.isEmpty()) return;
     QStringList names;
-    for (const QString& name : QDir(state.obs_file_dir).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+    for (const QString& name :
+         QDir(state_.obs_file_dir).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
         if (name.endsWith(".fits", Qt::CaseInsensitive)) names << name;
-    auto* window = new QWidget(ui, Qt::Window | Qt::WindowStaysOnTopHint);
+    auto* window = new QWidget(form_, Qt::Window | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(tr("Fichiers FITS"));
     window->resize(250, 300);
@@ -178,19 +193,18 @@ void main_wnd_UI::obs_dirlist_clicked() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     window->show();
-    obs_fits_window = window;
+    obs_fits_window_ = window;
 }
 
-void main_wnd_UI::obs_file_clicked(QListWidgetItem* item) {
-    auto* name = widget<QLineEdit>("obs_filename_text");
-    name->setText(short_filename(item->text()));
-    const QString path = widget<QLabel>("obs_dir_label")->text() + QDir::separator() + item->text();
-    dic_obs = read_obs_file(path);
-    fill_obs_ui(decode_dic_obs(dic_obs));
-    name->setStyleSheet("");
+void ObsEditor::obs_file_clicked(QListWidgetItem* item) {
+    obs_filename_text_->setText(short_filename(item->text()));
+    const QString path = obs_dir_label_->text() + QDir::separator() + item->text();
+    dic_obs_ = read_obs_file(path);
+    fill_obs_ui(decode_dic_obs(dic_obs_));
+    obs_filename_text_->setStyleSheet("");
 }
 
-ConfigValue main_wnd_UI::read_obs_file(const QString& path) {
+ConfigValue ObsEditor::read_obs_file(const QString& path) {
     QFile file(path);
     try {
         if (!file.open(QIODevice::ReadOnly)) throw korvane::YamlError(file.errorString().toStdString());
@@ -203,12 +217,12 @@ ConfigValue main_wnd_UI::read_obs_file(const QString& path) {
     }
 }
 
-QStringList main_wnd_UI::decode_dic_obs(const ConfigValue& entries) {
+QStringList ObsEditor::decode_dic_obs(const ConfigValue& entries) {
     QStringList texts = repeated("", 13);
     std::vector<const ConfigValue*> taken;
     if (entries.is_map())
         for (const auto& entry : entries.entries()) taken.push_back(&entry.second);
-    if (state.interface_std && taken.size() > 1) taken.resize(1);
+    if (state_.interface_std && taken.size() > 1) taken.resize(1);
     // An entry's value at a position; a 12-value entry has flat shift 0.
     const auto value_at = [](const ConfigValue* entry, std::size_t position) {
         if (!entry->is_list() || entry->items().size() < 12) throw NoData{};
@@ -232,31 +246,29 @@ QStringList main_wnd_UI::decode_dic_obs(const ConfigValue& entries) {
     return texts;
 }
 
-void main_wnd_UI::fill_obs_ui(const QStringList& texts) {
-    for (std::size_t position = 0; position < kEntryFields.size(); ++position)
-        widget<QLineEdit>(kEntryFields[position])->setText(texts.value(static_cast<qsizetype>(position)));
+void ObsEditor::fill_obs_ui(const QStringList& texts) {
+    for (std::size_t position = 0; position < entry_fields_.size(); ++position)
+        entry_fields_[position]->setText(texts.value(static_cast<qsizetype>(position)));
 }
 
-void main_wnd_UI::build_dict_obs() {
-    const auto field = [this](const char* name) { return widget<QLineEdit>(name)->text(); };
-    const QStringList objects = trimmed_items(field("nom_objet_text"));
-    const QString separator =
-        state.filename_separator_list.value(widget<QComboBox>("image_sep_combo")->currentIndex());
+void ObsEditor::build_dict_obs() {
+    const auto text = [this](Position position) { return field(position)->text(); };
+    const QStringList objects = trimmed_items(text(kObject));
+    const QString separator = this->separator();
     const auto count = static_cast<qsizetype>(objects.size());
 
-    for (const char* master : {"offset_text", "dark_text", "flat_text", "trans_atm_text"})
-        if (field(master) == "none") widget<QLineEdit>(master)->setText("None");
+    for (Position master : {kOffset, kDark, kFlat, kTransmission})
+        if (text(master) == "none") field(master)->setText("None");
 
-    const QStringList images = name_items(field("nom_image_text"), separator);
-    const QStringList calibrations = name_items(field("nom_calib_text"), separator);
-    const QStringList transmissions = field("trans_atm_text").isEmpty()
-                                          ? repeated("None", count)
-                                          : name_items(field("trans_atm_text"), separator);
-    const auto image_counts = count_items(field("nb_image_text"));
-    const auto calibration_counts = count_items(field("nb_calib_text"));
-    const auto shifts = field("flat_shift_text").isEmpty()
+    const QStringList images = name_items(text(kImage), separator);
+    const QStringList calibrations = name_items(text(kCalibration), separator);
+    const QStringList transmissions =
+        text(kTransmission).isEmpty() ? repeated("None", count) : name_items(text(kTransmission), separator);
+    const auto image_counts = count_items(text(kImageCount));
+    const auto calibration_counts = count_items(text(kCalibrationCount));
+    const auto shifts = text(kFlatShift).isEmpty()
                             ? std::vector<std::optional<int>>(static_cast<std::size_t>(count), 0)
-                            : count_items(field("flat_shift_text"));
+                            : count_items(text(kFlatShift));
 
     const std::array<std::pair<qsizetype, QString>, 6> lengths = {{
         {images.size(), tr("Erreur nombre d'élements dans la liste image")},
@@ -273,7 +285,7 @@ void main_wnd_UI::build_dict_obs() {
         if (length != count) print_text(message);
 
     std::vector<ConfigValue::Entry> entries =
-        dic_obs.is_map() ? dic_obs.entries() : std::vector<ConfigValue::Entry>{};
+        dic_obs_.is_map() ? dic_obs_.entries() : std::vector<ConfigValue::Entry>{};
     try {
         for (qsizetype k = 0; k < objects.size(); ++k) {
             const QString& object = objects[k];
@@ -283,12 +295,12 @@ void main_wnd_UI::build_dict_obs() {
                 count_value(element(image_counts, k)),
                 text_value(element(calibrations, k)),
                 count_value(element(calibration_counts, k)),
-                text_value(field("flat_text")),
-                count_value(whole_number(field("nb_flat_text"))),
-                text_value(field("dark_text")),
-                count_value(whole_number(field("nb_dark_text"))),
-                text_value(field("offset_text")),
-                count_value(whole_number(field("nb_offset_text"))),
+                text_value(text(kFlat)),
+                count_value(whole_number(text(kFlatCount))),
+                text_value(text(kDark)),
+                count_value(whole_number(text(kDarkCount))),
+                text_value(text(kOffset)),
+                count_value(whole_number(text(kOffsetCount))),
                 text_value(element(transmissions, k)),
                 count_value(element(shifts, k)),
             };
@@ -304,57 +316,52 @@ void main_wnd_UI::build_dict_obs() {
     } catch (const NoData&) {
         print_text(tr("Pas de données à sauver..."));
     }
-    dic_obs = ConfigValue::map(std::move(entries));
+    dic_obs_ = ConfigValue::map(std::move(entries));
 }
 
-void main_wnd_UI::obs_save_clicked() {
-    auto* name_field = widget<QLineEdit>("obs_filename_text");
-    const QString name = name_field->text();
+void ObsEditor::obs_save_clicked() {
+    const QString name = obs_filename_text_->text();
     if (name.isEmpty()) return;
     if (korvane::has_directory_part(name.toStdString())) {
         print_text(tr("Nom de fichier d'observations invalide : ") + name);
         return;
     }
     print_text(tr("Fichier observation enregistré : ") + name);
-    const QString directory = widget<QLabel>("obs_dir_label")->text();
-    conf_editor->update_conf_file("working_path: ", directory);
-    conf_editor->update_conf_file("batch_name: ", name);
-    auto* list = widget<QListWidget>("obs_list");
-    if (list->findItems(name + ".yaml", Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-        list->addItem(name + ".yaml");
-    dic_obs = ConfigValue::map({});
+    const QString directory = obs_dir_label_->text();
+    conf_editor_.update_conf_file("working_path: ", directory);
+    conf_editor_.update_conf_file("batch_name: ", name);
+    if (obs_list_->findItems(name + ".yaml", Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        obs_list_->addItem(name + ".yaml");
+    dic_obs_ = ConfigValue::map({});
     build_dict_obs();
-    name_field->setStyleSheet("");
-    if (dic_obs.entries().empty()) return;
+    obs_filename_text_->setStyleSheet("");
+    if (dic_obs_.entries().empty()) return;
     const QString path = directory + QDir::separator() + name + ".yaml";
-    if (!save_user_file(ui, path, yaml_bytes(dic_obs))) name_field->setStyleSheet("color: red");
+    if (!save_user_file(form_, path, yaml_bytes(dic_obs_))) obs_filename_text_->setStyleSheet("color: red");
 }
 
-void main_wnd_UI::obs_clear_clicked() {
-    for (const char* field : kPerObjectFields) widget<QLineEdit>(field)->clear();
+void ObsEditor::obs_clear_clicked() {
+    for (Position position : kPerObjectFields) field(position)->clear();
 }
 
-void main_wnd_UI::obs_autofill_clicked() {
-    const auto field = [this](const char* name) { return widget<QLineEdit>(name); };
-    const QString postfix = field("image_postfix_text")->text();
-    const QString separator =
-        state.filename_separator_list.value(widget<QComboBox>("image_sep_combo")->currentIndex());
+void ObsEditor::obs_autofill_clicked() {
+    const QString postfix = image_postfix_text_->text();
+    const QString separator = this->separator();
     QStringList images;
     QStringList calibrations;
-    for (QString object : trimmed_items(field("nom_objet_text")->text())) {
+    for (QString object : trimmed_items(field(kObject)->text())) {
         const QString generic = object.replace(' ', separator);
         images << generic + postfix;
-        calibrations << field("calib_prefix_text")->text() + generic + field("calib_postfix_text")->text();
+        calibrations << calib_prefix_text_->text() + generic + calib_postfix_text_->text();
     }
-    field("nom_image_text")->setText(images.join(", "));
-    field("nom_calib_text")->setText(calibrations.join(", "));
-    field("nb_image_text")->setText(get_nb_image(images).join(", "));
-    field("nb_calib_text")->setText(get_nb_image(calibrations).join(", "));
+    field(kImage)->setText(images.join(", "));
+    field(kCalibration)->setText(calibrations.join(", "));
+    field(kImageCount)->setText(get_nb_image(images).join(", "));
+    field(kCalibrationCount)->setText(get_nb_image(calibrations).join(", "));
 
-    const QString directory = widget<QLabel>("obs_dir_label")->text();
+    const QString directory = obs_dir_label_->text();
     for (const auto& [name_field, count_field] :
-         {std::pair{"offset_text", "nb_offset_text"}, std::pair{"dark_text", "nb_dark_text"},
-          std::pair{"flat_text", "nb_flat_text"}}) {
+         {std::pair{kOffset, kOffsetCount}, std::pair{kDark, kDarkCount}, std::pair{kFlat, kFlatCount}}) {
         QString name = field(name_field)->text();
         int count = get_nb_image2(name, directory, postfix);
         if (!name.endsWith(postfix) && count == 1) count = 0;  // one master file
@@ -363,15 +370,15 @@ void main_wnd_UI::obs_autofill_clicked() {
         field(count_field)->setText(QString::number(count));
     }
     const auto objects = static_cast<qsizetype>(images.size());
-    field("trans_atm_text")->setText(repeated("None", objects).join(", "));
-    field("flat_shift_text")->setText(repeated("0", objects).join(", "));
+    field(kTransmission)->setText(repeated("None", objects).join(", "));
+    field(kFlatShift)->setText(repeated("0", objects).join(", "));
 }
 
-void main_wnd_UI::obs_nuit_clicked() {
-    const QString directory = widget<QLabel>("obs_dir_label")->text();
+void ObsEditor::obs_nuit_clicked() {
+    const QString directory = obs_dir_label_->text();
     if (directory.isEmpty()) return;
-    const QString postfix = widget<QLineEdit>("image_postfix_text")->text();
-    const QString calib_postfix = widget<QLineEdit>("calib_postfix_text")->text();
+    const QString postfix = image_postfix_text_->text();
+    const QString calib_postfix = calib_postfix_text_->text();
     QStringList objects;
     for (const QString& name :
          QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
@@ -380,5 +387,5 @@ void main_wnd_UI::obs_nuit_clicked() {
             objects << name.left(name.indexOf(postfix, 0, Qt::CaseInsensitive));
     }
     obs_clear_clicked();
-    widget<QLineEdit>("nom_objet_text")->setText(objects.join(','));
+    field(kObject)->setText(objects.join(','));
 }

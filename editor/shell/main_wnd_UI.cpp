@@ -22,6 +22,7 @@
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/editors/conf_editor.h"
+#include "editor/editors/obs_editor.h"
 #include "editor/help/help_page.h"
 #include "editor/shell/stdout_redirector.h"
 #include "editor/viewers/spectrum_tab.h"
@@ -54,7 +55,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     connect(calib_group, &QButtonGroup::buttonToggled, this, &main_wnd_UI::on_calib_mode_toggled);
 
     conf_editor = new ConfEditor(ui, state, this);
-    setup_obs_editor();
+    obs_editor = new ObsEditor(ui, state, *conf_editor, this);
     setup_image_tab();
     spectrum_tab = new SpectrumTab(ui, state, this);
     setup_response_tab();

@@ -32,6 +32,7 @@
 #include "toolkit/image.h"
 
 class ConfEditor;
+class ObsEditor;
 class QAbstractButton;
 class QListWidgetItem;
 class QMenu;
@@ -72,7 +73,6 @@ public:
 
     QMainWindow* ui = nullptr;
     EditorState state;
-    bool obs_fields_bool = true;
     StdoutRedirector* redirector = nullptr;
 
     // ---- Guided set-up panels (panels/) ----
@@ -86,34 +86,7 @@ public:
 
     // ---- Rooms ----
     ConfEditor* conf_editor = nullptr;
-
-    // ---- Observation editor (editors/obs_editor.cpp) ----
-    // Wires the observation form; obs_filename_text loses any style.
-    void setup_obs_editor();
-    // Writes the observation file of the form and points the configuration text at it.
-    void obs_save_clicked();
-    void obs_set_dir_clicked();
-    // The chosen observation directory: the labels, the directories and obs_list take it.
-    void obs_set_directory(const QString& directory);
-    // Opens the "Fichiers FITS" window, or closes the one open.
-    void obs_dirlist_clicked();
-    void obs_file_clicked(QListWidgetItem* item);
-    korvane::ConfigValue read_obs_file(const QString& path);
-    // The 13 form texts of the entries (only the first entry in the guided interface).
-    QStringList decode_dic_obs(const korvane::ConfigValue& entries);
-    void fill_obs_ui(const QStringList& texts);
-    // Adds to dic_obs the entries built from the form.
-    void build_dict_obs();
-    void obs_clear_clicked();
-    void obs_autofill_clicked();
-    void obs_nuit_clicked();
-    void obs_fields_changed();
-    void obs_filename_changed();
-    // Counts of the base names in the observation directory, by image_postfix_text, as texts.
-    QStringList get_nb_image(const QStringList& names);
-
-    korvane::ConfigValue dic_obs = korvane::ConfigValue::map({});  // object name -> 13 values
-    QPointer<QWidget> obs_fits_window;
+    ObsEditor* obs_editor = nullptr;
 
     // ---- Image tab (viewers/image_tab.cpp) ----
     void setup_image_tab();

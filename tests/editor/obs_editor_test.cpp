@@ -1,5 +1,7 @@
 // The observation editor: autofill from the naming rules and the files of the directory, the
 // night's object list, reading an observation file into the form and saving the form.
+#include "editor/editors/obs_editor.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,9 +11,16 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
+#include "editor/boxes/form_loader.h"
 #include "editor/boxes/widgets.h"
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
+#include "editor/common/paths.h"
 #include "editor/common/yaml_file.h"
+#include "editor/editors/conf_editor.h"
 #include "editor/editors/image_series.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "tests/support/capture.h"
@@ -44,27 +53,46 @@ QStringList lines_of(const korvane_test::Captured& run) {
 class ObsEditorTest : public QObject {
     Q_OBJECT
 private:
-    main_wnd_UI* window = nullptr;
+    std::unique_ptr<QMainWindow> form;
+    EditorState state;
+    std::unique_ptr<ConfEditor> conf_editor;
+    std::unique_ptr<ObsEditor> editor;
     QTemporaryDir* night = nullptr;
-    QLineEdit* field(const char* name) { return window->widget<QLineEdit>(name); }
+    template <class T>
+    T* widget(const char* name) {
+        return form_widget<T>(form.get(), name);
+    }
+    QLineEdit* field(const char* name) { return widget<QLineEdit>(name); }
     QString night_file(const QString& name) { return night->filePath(name); }
     void touch(const QStringList& names) {
         for (const QString& name : names) write_file(night_file(name), "");
+    }
+    // The naming rules every case starts from.
+    void naming_rules(const std::function<QLineEdit*(const char*)>& line, QComboBox* separator) {
+        line("image_postfix_text")->setText("-");
+        line("calib_postfix_text")->setText("_neon-");
+        line("calib_prefix_text")->clear();
+        separator->setCurrentIndex(0);
     }
 
 private slots:
     void init() {
         night = new QTemporaryDir;
-        window = new main_wnd_UI;
-        window->interface_advanced();
-        korvane_test::capture([&] { window->obs_set_directory(night->path()); });
-        field("image_postfix_text")->setText("-");
-        field("calib_postfix_text")->setText("_neon-");
-        field("calib_prefix_text")->clear();
-        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(0);
+        form.reset(qobject_cast<QMainWindow*>(load_form(resource_path("editor_6.ui"))));
+        QVERIFY(form != nullptr);
+        state = EditorState{};
+        state.interface_std = false;
+        korvane_test::capture([&] {
+            conf_editor = std::make_unique<ConfEditor>(form.get(), state);
+            editor = std::make_unique<ObsEditor>(form.get(), state, *conf_editor);
+            editor->obs_set_directory(night->path());
+        });
+        naming_rules([this](const char* name) { return field(name); }, widget<QComboBox>("image_sep_combo"));
     }
     void cleanup() {
-        delete window;
+        editor.reset();
+        conf_editor.reset();
+        form.reset();
         delete night;
     }
 
@@ -74,7 +102,7 @@ private slots:
         field("offset_text")->setText("offset");
         field("dark_text")->setText("masterdark");
         field("flat_text")->setText("Vega_neon-");
-        window->obs_autofill_clicked();
+        editor->obs_autofill_clicked();
         QCOMPARE(field("nom_image_text")->text(), QString("Vega-, Deneb-"));
         QCOMPARE(field("nom_calib_text")->text(), QString("Vega_neon-, Deneb_neon-"));
         QCOMPARE(field("nb_image_text")->text(), QString("3, -1"));
@@ -104,10 +132,10 @@ private slots:
         QFETCH(int, separator);
         QFETCH(QString, image);
         QFETCH(QString, calibration);
-        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(separator);
+        widget<QComboBox>("image_sep_combo")->setCurrentIndex(separator);
         field("calib_prefix_text")->setText("pre_");
         field("nom_objet_text")->setText("M 31");
-        window->obs_autofill_clicked();
+        editor->obs_autofill_clicked();
         QCOMPARE(field("nom_image_text")->text(), image);
         QCOMPARE(field("nom_calib_text")->text(), calibration);
     }
@@ -123,7 +151,7 @@ private slots:
         QCOMPARE(get_nb_image2("masterflat", dir, "-"), 1);
         QCOMPARE(get_nb_image2("Deneb-", dir, "-"), -1);
         QCOMPARE(get_nb_image2("Vega-", dir + "/absent", "-"), -1);
-        QCOMPARE(window->get_nb_image({"Vega-", "Altair-"}), QStringList({"3", "-1"}));
+        QCOMPARE(editor->get_nb_image({"Vega-", "Altair-"}), QStringList({"3", "-1"}));
     }
 
     void night_list_names_the_series() {
@@ -131,7 +159,7 @@ private slots:
         field("nom_image_text")->setText("x");
         field("flat_shift_text")->setText("1");
         field("offset_text")->setText("offset");
-        window->obs_nuit_clicked();
+        editor->obs_nuit_clicked();
         QStringList expected;  // in listing order
         for (const QString& name : QDir(night->path()).entryList(QDir::Files, QDir::Unsorted))
             if (name == "Vega-1.fits" || name == "Deneb-1.fits") expected << name.section('-', 0, 0);
@@ -147,10 +175,10 @@ private slots:
             "Vega:\n- Vega\n- Vega-\n- 3\n- Vega_neon-\n- 1\n- flat\n- 0\n- dark\n- 0\n- offset\n- 0\n- "
             "None\n"
             "V* CH Cyg: [V* CH Cyg, chcyg-, 5, chcyg_neon-, 2, flat, 0, dark, 0, offset, 0, trans, 2]\n");
-        QListWidget* list = window->widget<QListWidget>("obs_list");
-        korvane_test::capture([&] { window->obs_set_directory(night->path()); });
+        QListWidget* list = widget<QListWidget>("obs_list");
+        korvane_test::capture([&] { editor->obs_set_directory(night->path()); });
         QCOMPARE(list->count(), 1);
-        window->obs_file_clicked(list->item(0));
+        editor->obs_file_clicked(list->item(0));
         QCOMPARE(field("obs_filename_text")->text(), QString("obs1"));
         QCOMPARE(field("obs_filename_text")->styleSheet(), QString());
         QCOMPARE(field("nom_objet_text")->text(), QString("Vega, V* CH Cyg"));
@@ -161,8 +189,8 @@ private slots:
 
         field("nom_image_text")->setText("Vega-,chcyg-");
         QCOMPARE(field("obs_filename_text")->styleSheet(), QString("color: red"));
-        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(1);
-        korvane_test::capture([&] { window->obs_save_clicked(); });
+        widget<QComboBox>("image_sep_combo")->setCurrentIndex(1);
+        korvane_test::capture([&] { editor->obs_save_clicked(); });
         QCOMPARE(field("obs_filename_text")->styleSheet(), QString());
         QCOMPARE(read_file(night_file("obs1.yaml")),
                  QByteArray(
@@ -174,7 +202,7 @@ private slots:
     // Four objects whose names need quoting or carry blanks and accents, per-object transmissions
     // and shifts, masters of every kind: the bytes of the file written are pinned.
     void saved_file_keeps_its_bytes() {
-        window->widget<QComboBox>("image_sep_combo")->setCurrentIndex(1);
+        widget<QComboBox>("image_sep_combo")->setCurrentIndex(1);
         field("obs_filename_text")->setText("pinned");
         field("nom_objet_text")->setText("Vega, V* CH Cyg,yes , Éta Aql");
         field("nom_image_text")->setText("Vega-, chcyg-, on-, Éta Aql-");
@@ -189,12 +217,12 @@ private slots:
         field("nb_flat_text")->setText("15");
         field("trans_atm_text")->setText("None, h2o_model, None, it's");
         field("flat_shift_text")->setText("0, -2, 3, 1");
-        korvane_test::capture([&] { window->obs_save_clicked(); });
+        korvane_test::capture([&] { editor->obs_save_clicked(); });
         QVERIFY(korvane_test::matches_fixture(read_file(night_file("pinned.yaml")), "obs_written.yaml"));
     }
 
     void save_points_the_configuration_at_the_file() {
-        window->widget<PlainPasteTextEdit>("conf_texte")->setPlainText("calib_mode: 0\nbatch_name: old");
+        widget<PlainPasteTextEdit>("conf_texte")->setPlainText("calib_mode: 0\nbatch_name: old");
         field("obs_filename_text")->setText("two");
         field("nom_objet_text")->setText("Vega, Deneb");
         field("nom_image_text")->setText("Vega-, Deneb-");
@@ -206,10 +234,10 @@ private slots:
             field(name)->setText("-1");
         field("trans_atm_text")->clear();
         field("flat_shift_text")->clear();
-        const auto run = korvane_test::capture([&] { window->obs_save_clicked(); });
+        const auto run = korvane_test::capture([&] { editor->obs_save_clicked(); });
         QCOMPARE(lines_of(run), QStringList({"Fichier observation enregistré : two",
                                              "Ajout du mot clef en fin de fichier config : working_path"}));
-        QCOMPARE(window->widget<PlainPasteTextEdit>("conf_texte")->toPlainText(),
+        QCOMPARE(widget<PlainPasteTextEdit>("conf_texte")->toPlainText(),
                  "calib_mode: 0\nbatch_name: two\nworking_path: " + night->path());
         QCOMPARE(field("offset_text")->text(), QString("None"));
         const korvane::ConfigValue saved = parse_yaml11(QString::fromUtf8(read_file(night_file("two.yaml"))));
@@ -220,7 +248,7 @@ private slots:
             QCOMPARE(QString::fromStdString(entry.items()[9].as_text()), QString("None"));
             QCOMPARE(entry.items()[12].as_integer(), 0);
         }
-        QCOMPARE(window->widget<QListWidget>("obs_list")->findItems("two.yaml", Qt::MatchExactly).size(), 1);
+        QCOMPARE(widget<QListWidget>("obs_list")->findItems("two.yaml", Qt::MatchExactly).size(), 1);
     }
 
     void list_mismatches_and_unreadable_counts_are_reported() {
@@ -233,7 +261,7 @@ private slots:
         field("trans_atm_text")->setText("None");
         field("flat_shift_text")->setText("0, 0, 0, 0");
         for (const char* name : {"nb_offset_text", "nb_dark_text", "nb_flat_text"}) field(name)->setText("0");
-        const auto run = korvane_test::capture([&] { window->obs_save_clicked(); });
+        const auto run = korvane_test::capture([&] { editor->obs_save_clicked(); });
         QCOMPARE(lines_of(run),
                  QStringList({"Fichier observation enregistré : bad",
                               "Ajout du mot clef en fin de fichier config : working_path",
@@ -251,27 +279,27 @@ private slots:
     void unreadable_file_gives_an_empty_form() {
         write_file(night_file("broken.yaml"), "A: [1, 2\n");
         korvane::ConfigValue entries;
-        auto run = korvane_test::capture([&] { entries = window->read_obs_file(night_file("broken.yaml")); });
+        auto run = korvane_test::capture([&] { entries = editor->read_obs_file(night_file("broken.yaml")); });
         QCOMPARE(lines_of(run),
                  QStringList{"Erreur de lecture du fichier d'observations : " + night_file("broken.yaml")});
         QVERIFY(entries.is_map() && entries.entries().empty());
         QStringList texts;
-        run = korvane_test::capture([&] { texts = window->decode_dic_obs(entries); });
+        run = korvane_test::capture([&] { texts = editor->decode_dic_obs(entries); });
         QCOMPARE(lines_of(run), QStringList{"Erreur de décodage du fichier observations"});
         QCOMPARE(texts.size(), 13);
         write_file(night_file("short.yaml"), "A: [A, A-, 1, c-, 1, f, 0, d, 0]\n");
         run = korvane_test::capture(
-            [&] { texts = window->decode_dic_obs(window->read_obs_file(night_file("short.yaml"))); });
+            [&] { texts = editor->decode_dic_obs(editor->read_obs_file(night_file("short.yaml"))); });
         QCOMPARE(lines_of(run), QStringList{"Erreur de décodage du fichier observations"});
         QVERIFY(texts[0].isEmpty());
     }
 
     void guided_interface_decodes_the_first_entry() {
-        window->state.interface_std = true;
+        state.interface_std = true;
         const korvane::ConfigValue entries = parse_yaml11(
             "A: [A, A-, 1, a-, 1, f, 0, d, 0, o, 0, None]\nB: [B, B-, 2, b-, 1, g, 0, e, 0, p, 0, None, "
             "4]\n");
-        const QStringList texts = window->decode_dic_obs(entries);
+        const QStringList texts = editor->decode_dic_obs(entries);
         QCOMPARE(texts[0], QString("A"));
         QCOMPARE(texts[12], QString("0"));
     }
@@ -279,19 +307,19 @@ private slots:
     void fits_window_toggles() {
         touch({"b.fits", "a.FITS", "c.fit", "d.txt"});
         QDir().mkpath(night_file("dir.fits"));
-        window->obs_dirlist_clicked();
-        QPointer<QWidget> shown = window->obs_fits_window;
+        editor->obs_dirlist_clicked();
+        QPointer<QWidget> shown = editor->obs_fits_window();
         QVERIFY(shown && shown->isVisible());
         QCOMPARE(shown->windowTitle(), QString("Fichiers FITS"));
         QCOMPARE(shown->size(), QSize(250, 300));
         QStringList names = shown->findChild<QPlainTextEdit*>()->toPlainText().split('\n');
         names.sort();
         QCOMPARE(names, QStringList({"a.FITS", "b.fits"}));
-        window->obs_dirlist_clicked();
+        editor->obs_dirlist_clicked();
         QTRY_VERIFY(shown.isNull());
-        window->obs_dirlist_clicked();
-        QVERIFY(window->obs_fits_window);
-        window->obs_dirlist_clicked();
+        editor->obs_dirlist_clicked();
+        QVERIFY(editor->obs_fits_window());
+        editor->obs_dirlist_clicked();
     }
 
     void failed_write_keeps_the_old_file() {
@@ -305,7 +333,7 @@ private slots:
         field("nb_calib_text")->setText("1");
         for (const char* name : {"nb_offset_text", "nb_dark_text", "nb_flat_text"}) field(name)->setText("0");
         korvane_test::MessageBoxWatcher boxes;
-        const auto run = korvane_test::capture([&] { window->obs_save_clicked(); });
+        const auto run = korvane_test::capture([&] { editor->obs_save_clicked(); });
         QCOMPARE(lines_of(run).last(), "Erreur en sauvant le fichier : " + night_file("kept.yaml"));
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(boxes.texts()[0].contains(night_file("kept.yaml")));
@@ -314,17 +342,23 @@ private slots:
         QCOMPARE(field("obs_filename_text")->styleSheet(), QString("color: red"));
     }
 
+    // The whole window, as the user sees the page in the advanced interface.
     void screenshot_of_the_page() {
         touch({"Vega-1.fits", "Vega-2.fits", "Vega_neon-1.fits", "offset.fits"});
-        field("nom_objet_text")->setText("Vega");
-        field("offset_text")->setText("offset");
-        window->obs_autofill_clicked();
-        field("obs_filename_text")->setText("obs_vega");
-        window->show();
-        window->interface_advanced();
-        QTRY_COMPARE(window->widget<QTabWidget>("tab_main")->currentIndex(), 1);
-        window->widget<QTabWidget>("tab_main")->setCurrentIndex(4);
-        QVERIFY(!korvane_test::save_screenshot(window->ui, "obs_editor").isEmpty());
+        main_wnd_UI window;
+        window.interface_advanced();
+        korvane_test::capture([&] { window.obs_editor->obs_set_directory(night->path()); });
+        const auto line = [&](const char* name) { return window.widget<QLineEdit>(name); };
+        naming_rules(line, window.widget<QComboBox>("image_sep_combo"));
+        line("nom_objet_text")->setText("Vega");
+        line("offset_text")->setText("offset");
+        window.obs_editor->obs_autofill_clicked();
+        line("obs_filename_text")->setText("obs_vega");
+        window.show();
+        window.interface_advanced();
+        QTRY_COMPARE(window.widget<QTabWidget>("tab_main")->currentIndex(), 1);
+        window.widget<QTabWidget>("tab_main")->setCurrentIndex(4);
+        QVERIFY(!korvane_test::save_screenshot(window.ui, "obs_editor").isEmpty());
     }
 };
 
