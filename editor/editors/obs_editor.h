@@ -52,9 +52,6 @@ public:
 
     // The entries being edited: object name -> 13 values.
     const korvane::ConfigValue& dic_obs() const { return dic_obs_; }
-    // Whether an advanced run saves the form first (ini key autosave_obs).
-    bool obs_fields_bool() const { return obs_fields_bool_; }
-    void set_obs_fields_bool(bool save_first) { obs_fields_bool_ = save_first; }
     // The "Fichiers FITS" window while it is open, else nullptr.
     QWidget* obs_fits_window() const { return obs_fits_window_; }
 
@@ -93,6 +90,5 @@ private:
     QLineEdit* calib_prefix_text_;
     QComboBox* image_sep_combo_;
     korvane::ConfigValue dic_obs_ = korvane::ConfigValue::map({});
-    bool obs_fields_bool_ = true;
     QPointer<QWidget> obs_fits_window_;
 };
