@@ -762,6 +762,17 @@ const CrossCheck cross_checks[] = {
      "CONFIGURATION ERROR: compute_wave parameter is mandatory."},
     {[](const Reading& r) { return r.parameters.bin_size != -1 && r.parameters.bin_size < 1; },
      "CONFIGURATION ERROR: bin_size parameter must be 1 or more (or absent for the automatic height)."},
+    // A rotation of a quarter turn or more does not straighten the trace or the lines.
+    {[](const Reading& r) {
+         return !r.parameters.tilt_computed && !(std::abs(r.parameters.tilt_angle) < 90.0);
+     },
+     "CONFIGURATION ERROR: tilt parameter must lie strictly between -90 and 90 degrees."},
+    {[](const Reading& r) {
+         return !r.parameters.slant_computed && !(std::abs(r.parameters.slant_angle) < 90.0);
+     },
+     "CONFIGURATION ERROR: slant parameter must lie strictly between -90 and 90 degrees."},
+    {[](const Reading& r) { return r.parameters.sigma_gauss < 0.0; },
+     "CONFIGURATION ERROR: sigma_gauss parameter is negative (0 for no smoothing)."},
 };
 
 std::optional<ValuePair> as_pair(const std::optional<std::vector<double>>& values) {

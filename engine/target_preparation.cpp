@@ -1,5 +1,6 @@
 #include "engine/target_preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "toolkit/atmosphere.h"
 #include "toolkit/console.h"
 #include "toolkit/file_checks.h"
+#include "toolkit/numeric/filters.h"
 #include "toolkit/observation_time.h"
 #include "toolkit/preprocessing.h"
 #include "toolkit/simbad.h"
@@ -107,6 +109,31 @@ std::string size_note(const RunContext& context, const PreparedTarget& target) {
            " rows)";
 }
 
+// The filters' windows must fit the images (a larger one would ask for more memory than the images
+// hold, and mean nothing), and the smile circle must be able to pass through the image rows.
+void check_filter_and_smile_sizes(const RunContext& context, const RunParameters& parameters,
+                                  const PreparedTarget& target) {
+    const std::size_t rows = target.stack.rows(), columns = target.stack.columns();
+    const int largest_median = korvane_util::largest_median_size(rows, columns);
+    if (parameters.kernel_size > largest_median || parameters.kernel_size < -largest_median)
+        stop(1, {"ERROR: kernel_size parameter " + std::to_string(parameters.kernel_size) +
+                     " asks for a median window larger than the images allow (at most " +
+                     std::to_string(largest_median) + " in magnitude).",
+                 size_note(context, target)});
+    const double shorter_side = static_cast<double>(std::min(rows, columns));
+    const double window = korvane_util::gaussian_window(parameters.sigma_gauss);
+    if (window > shorter_side)
+        stop(1, {"ERROR: sigma_gauss parameter " + natural(parameters.sigma_gauss) +
+                     " asks for a Gaussian window of " + fixed(window, 0) + " pixels, wider than the images.",
+                 size_note(context, target)});
+    const double radius = parameters.smile_radius;
+    if (radius != 0.0 && !(std::abs(radius) >= static_cast<double>(rows) / 2.0))
+        stop(1, {"ERROR: smile_radius parameter " + natural(radius) +
+                     " is below half the image height: the circle of the lines cannot pass through the image "
+                     "rows.",
+                 size_note(context, target)});
+}
+
 // The rows and columns that the configuration fixes must lie in the images before any
 // measurement or extraction uses them.
 void check_windows(const RunContext& context, const RunParameters& parameters, const PreparedTarget& target) {
@@ -130,6 +157,7 @@ void check_windows(const RunContext& context, const RunParameters& parameters, c
         stop(1, {"ERROR: bin_size parameter " + std::to_string(parameters.bin_size) +
                      " is taller than the images.",
                  size_note(context, target)});
+    check_filter_and_smile_sizes(context, parameters, target);
     if (!parameters.trace_row_computed && static_cast<double>(parameters.trace_row) >= rows)
         stop(1, {"ERROR: posy parameter " + std::to_string(parameters.trace_row) +
                      " lies below the last row of the images.",

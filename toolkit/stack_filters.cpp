@@ -1,6 +1,7 @@
 #include "toolkit/stack_filters.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "toolkit/console.h"
 #include "toolkit/numeric/filters.h"
@@ -9,15 +10,23 @@ namespace korvane_util {
 
 namespace {
 
-// Runs filter(k, plane of image k) on every image of the stack, in parallel over the images.
+// Runs filter(k, plane of image k) on every image of the stack, in parallel over the images. An
+// exception may not leave a parallel loop: the first one is kept and thrown once the loop is done.
 template <class Filter>
 ImageStack& each_image(ImageStack& stack, Filter filter) {
     const auto count = static_cast<std::ptrdiff_t>(stack.count());
+    std::exception_ptr failure;
 #pragma omp parallel for schedule(dynamic)
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         const auto index = static_cast<std::size_t>(k);
-        filter(index, stack.image(index));
+        try {
+            filter(index, stack.image(index));
+        } catch (...) {
+#pragma omp critical(korvane_stack_filter_failure)
+            if (!failure) failure = std::current_exception();
+        }
     }
+    if (failure) std::rethrow_exception(failure);
     return stack;
 }
 

@@ -277,6 +277,16 @@ void opt_median_filtering(T* plane, std::size_t rows, std::size_t columns, int s
     }
 }
 
+int largest_median_size(std::size_t rows, std::size_t columns) {
+    const double values = static_cast<double>(rows) * static_cast<double>(columns);
+    return std::max(3, static_cast<int>(std::sqrt(values / static_cast<double>(batch_width))));
+}
+
+double gaussian_window(double sigma) {
+    if (!(sigma > 0.0)) return 1.0;
+    return 2.0 * std::trunc(4.0 * sigma + 0.5) + 1.0;
+}
+
 std::vector<double> gaussian_kernel(double sigma) {
     if (!(sigma > 0.0)) return {1.0};
     const auto radius = static_cast<std::ptrdiff_t>(4.0 * sigma + 0.5);

@@ -36,6 +36,11 @@ template <class T>
 void median_filter(T* plane, std::size_t rows, std::size_t columns, const PlaneRegion& region, int size);
 void median_filter(Image& image, const PlaneRegion& region, int size);
 
+// Largest median size whose batches of windows hold no more values than one rows x columns image,
+// so that the filter's working memory stays within the image's own; at least 3, whose filter
+// keeps no batches.
+int largest_median_size(std::size_t rows, std::size_t columns);
+
 // The rows of the size x size median of a height x width region (size >= 2), as median_filter
 // gives them, made one at a time from the top. `load(r, out)` writes the width values of region
 // row r; it is called when a window first needs that row and, for every row, before the filtered
@@ -79,6 +84,8 @@ void opt_median_filtering(T* plane, std::size_t rows, std::size_t columns, int s
 // Gaussian weights exp(-x^2 / 2 sigma^2) for x = -r .. r, r = int(4 sigma + 0.5), normalised to
 // sum 1 (scipy.ndimage's kernel, bit for bit). sigma <= 0 gives the single weight 1.
 std::vector<double> gaussian_kernel(double sigma);
+// Number of weights of gaussian_kernel(sigma), without making them: 2 r + 1, 1 for sigma <= 0.
+double gaussian_window(double sigma);
 
 // Profile smoothed by the Gaussian of `sigma` samples with mirrored ends, as
 // scipy.ndimage.gaussian_filter1d(mode="reflect", truncate=4.0). sigma <= 0 returns a copy.
