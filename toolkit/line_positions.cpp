@@ -7,6 +7,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/numeric/fitting.h"
+#include "toolkit/numeric/statistics.h"
 
 namespace korvane_util {
 
@@ -55,11 +56,6 @@ std::vector<double> indices(std::size_t first, std::size_t count) {
     std::vector<double> x(count);
     for (std::size_t i = 0; i < count; ++i) x[i] = static_cast<double>(first + i);
     return x;
-}
-
-std::size_t first_largest(std::span<const double> values) {
-    return static_cast<std::size_t>(
-        std::distance(values.begin(), std::max_element(values.begin(), values.end())));
 }
 
 }  // namespace

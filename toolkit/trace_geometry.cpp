@@ -30,9 +30,11 @@ constexpr int kCentralHalfWidth = 30;  // posy0 from the 60 central columns
 constexpr double kLeftSigma = 4.0, kRightSigma = 3.0, kSlantSigma = 4.0;
 constexpr int kSlantHalfWidth = 30;  // columns posx - 30 .. posx + 29
 constexpr int kSlantHalfRows = 6;    // rows p - 6 .. p + 5
-constexpr int kBinHalfColumns = 200, kBinHalfRows = 50;
 constexpr int kBinTrimRows = 10, kBinFirstColumn = 150, kBinColumns = 100, kBinCentreRow = 40;
 constexpr double kBinPercentile = 1.0;
+constexpr int kBinExtraRows = 6;  // the engine's bin size: both half-widths and 6 rows
+constexpr double kSmileRegionWidth = 0.06, kSmileRegionHeight = 0.8;
+constexpr int kSmileRefineHalf = 2;  // a smile point is refined on columns c - 2 .. c + 2
 constexpr std::size_t kFitParameters = 3;
 
 // Names of the measurements in their error lines.
@@ -50,10 +52,6 @@ constexpr std::string_view kSmile = "smile measurement";
 std::string text(int v) { return std::to_string(v); }
 
 std::string span_text(int first, int last) { return text(first) + " to " + text(last); }
-
-int first_largest(std::span<const double> values) {
-    return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
-}
 
 // Sum over rows [row_begin, row_end) of each column in [column_begin, column_end).
 std::vector<double> column_sums(const Image& image, int row_begin, int row_end, int column_begin,
@@ -92,7 +90,7 @@ void check_rows(std::string_view measurement, int image_height, int y1, int y2) 
 // Fitted centre of a background-subtracted profile; the start amplitude is the largest raw value.
 double gaussian_centre(std::string_view measurement, const std::string& where,
                        std::span<const double> profile, double sigma) {
-    const int peak = first_largest(profile);
+    const int peak = static_cast<int>(first_largest(profile));
     const double background = (profile.front() + profile.back()) / 2.0;
     std::vector<double> y(profile.begin(), profile.end());
     for (double& v : y) v -= background;
@@ -169,7 +167,8 @@ std::span<const double> rows_of(const std::vector<double>& sums, int begin, int 
 
 TiltMeasure tilt_from_sums(std::string_view measurement, const TiltSums& sums, const TiltWindow& win,
                            double y1, double y2) {
-    const int posy = win.band.begin + first_largest(rows_of(sums.band, win.band.begin, win.band.end));
+    const int posy =
+        win.band.begin + static_cast<int>(first_largest(rows_of(sums.band, win.band.begin, win.band.end)));
     const int py1 = std::max(posy - static_cast<int>(y1), 0);
     const int py2 = std::min(posy + static_cast<int>(y2), win.height - 1);
     if (py2 - py1 < static_cast<int>(kFitParameters))
@@ -182,7 +181,7 @@ TiltMeasure tilt_from_sums(std::string_view measurement, const TiltSums& sums, c
                                          rows_of(sums.right, py1, py2), kRightSigma);
     TiltMeasure result;
     result.angle = std::atan((left - right) / (win.x2 - win.x1)) * kDegreesPerRadian;
-    result.posy0 = py1 + first_largest(rows_of(sums.central, py1, py2));
+    result.posy0 = py1 + static_cast<int>(first_largest(rows_of(sums.central, py1, py2)));
     return result;
 }
 
@@ -236,7 +235,7 @@ std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, in
         });
         std::vector<double> sums(band_height);
         for (double& sum : sums) sum = pairwise_sum(std::span<const double>(filtered.next(), band_width));
-        rows[static_cast<std::size_t>(k)] = yy1 + first_largest(sums);
+        rows[static_cast<std::size_t>(k)] = yy1 + static_cast<int>(first_largest(sums));
     }
     return rows;
 }
@@ -255,7 +254,7 @@ std::vector<double>& refine_columns(const Image& image, std::vector<double>& col
             const std::vector<double> part = column_sums(image, first, last, a, b);
             for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += part[i];
         }
-        p = a + first_largest(sums);
+        p = a + static_cast<int>(first_largest(sums));
     }
     return columns;
 }
@@ -332,17 +331,59 @@ SmileCircle compute_smile(double x1, double y1, double x2, double y2, double x3,
     return {static_cast<std::int64_t>(r), static_cast<std::int64_t>(xc), static_cast<std::int64_t>(yc)};
 }
 
-BinAuto img_bin_auto(const Image& image, int bin_margin, int sky_margin, bool integer_pixels) {
+ImageRegion default_smile_region(const Image& image) {
+    const int columns = width(image), rows = height(image);
+    const int region_width = static_cast<int>(kSmileRegionWidth * columns);
+    const int region_height = static_cast<int>(kSmileRegionHeight * rows);
+    return {static_cast<double>(columns / 2), static_cast<double>(rows / 2 - region_height / 2),
+            static_cast<double>(region_width), static_cast<double>(region_height)};
+}
+
+std::optional<std::int64_t> measure_smile(const Image& image, const ImageRegion& region) {
+    const Image sampled = sample_region(image, region);
+    const int h = height(sampled);
+    if (h < 2 || sampled.columns() == 0) return std::nullopt;
+    const auto x0 = static_cast<int>(std::nearbyint(region.x + 0.5));
+    const auto y0 = static_cast<int>(std::nearbyint(region.y + 0.5));
+    // The sampled rows run from the top of the region down: the bottom row is the last one.
+    const std::array<int, 3> rows = {y0, y0 + h / 2, y0 + h};
+    const std::array<int, 3> sampled_rows = {h - 1, h - 1 - h / 2, 0};
+    std::array<double, 3> x{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int r = rows[k];
+        if (r < 0 || r >= height(image)) return std::nullopt;
+        const int c = x0 + static_cast<int>(first_largest(
+                               std::span<const double>(sampled.row(sampled_rows[k]), sampled.columns())));
+        const int begin = c - kSmileRefineHalf;
+        const int end = std::min(c + kSmileRefineHalf + 1, width(image));
+        if (begin < 0 || end <= begin) return std::nullopt;
+        x[k] = begin + static_cast<double>(first_largest(std::span<const double>(
+                           image.row(r) + begin, static_cast<std::size_t>(end - begin))));
+    }
+    const double cross = (x[1] - x[0]) * (rows[2] - rows[0]) - (x[2] - x[0]) * (rows[1] - rows[0]);
+    if (cross == 0.0) return std::nullopt;
+    const SmileCircle circle = compute_smile(x[0], rows[0], x[1], rows[1], x[2], rows[2]);
+    return static_cast<double>(circle.centre_column) > x[1] ? -circle.radius : circle.radius;
+}
+
+std::optional<BinTraceExtent> bin_trace_extent(const Image& image, const TiltMeasure& tilt,
+                                               const BinBlockReading& reading) {
     const int m = width(image) / 2;
-    const TiltMeasure tilt = measure_tilt(kBinAuto, image, m - kBinHalfColumns, m + kBinHalfColumns,
-                                          kBinHalfRows, kBinHalfRows, {});
-    if (tilt.posy0 - kBinHalfRows < 0 || tilt.posy0 + kBinHalfRows > height(image))
-        fail(kBinAuto, "the trace at row " + text(tilt.posy0) + " lies within " + text(kBinHalfRows) +
+    const int top = tilt.posy0 - kBinBlockHalfRows, left = m - kBinBlockHalfColumns;
+    int bottom = tilt.posy0 + kBinBlockHalfRows, right = m + kBinBlockHalfColumns;
+    if (reading.cut_at_far_edges) {
+        bottom = std::min(bottom, height(image));
+        right = std::min(right, width(image));
+    }
+    if (top < 0 || bottom > height(image) || top >= bottom)
+        fail(kBinAuto, "the trace at row " + text(tilt.posy0) + " lies within " + text(kBinBlockHalfRows) +
                            " rows of the image edge (rows 0 to " + text(height(image) - 1) + ").");
-    Image rotated = rotate_image(block(image, tilt.posy0 - kBinHalfRows, tilt.posy0 + kBinHalfRows,
-                                       m - kBinHalfColumns, m + kBinHalfColumns),
-                                 tilt.angle);
-    if (integer_pixels)
+    if (left < 0 || right > width(image) || left >= right)
+        fail(kBinAuto, "the image is narrower than the " + text(2 * kBinBlockHalfColumns) +
+                           " columns of the measurement block (columns 0 to " + text(width(image) - 1) +
+                           ").");
+    Image rotated = rotate_image(block(image, top, bottom, left, right), tilt.angle);
+    if (reading.integer_pixels)
         for (double& v : rotated.values()) v = std::trunc(v > 0.0 ? v + 0.5 : v - 0.5);
     const int kept_rows = height(rotated) - 2 * kBinTrimRows;
     if (kept_rows <= 0 || width(rotated) < kBinFirstColumn + kBinColumns)
@@ -352,7 +393,7 @@ BinAuto img_bin_auto(const Image& image, int bin_margin, int sky_margin, bool in
     Image kept = block(rotated, kBinTrimRows, kBinTrimRows + kept_rows, kBinFirstColumn,
                        kBinFirstColumn + kBinColumns);
     const double lowest = *std::min_element(kept.values().begin(), kept.values().end());
-    if (lowest < 0.0)
+    if (reading.lift_negative && lowest < 0.0)
         for (double& v : kept.values()) v -= lowest;
     auto row_means = [&kept] {
         std::vector<double> means(kept.rows());
@@ -367,17 +408,24 @@ BinAuto img_bin_auto(const Image& image, int bin_margin, int sky_margin, bool in
     for (double& v : means)
         if (v < threshold) v = 0.0;
     const auto first = std::find_if(means.begin(), means.end(), [](double v) { return v != 0.0; });
-    if (first == means.end()) fail(kBinAuto, "no row of the trace lies above the threshold.");
+    if (first == means.end()) return std::nullopt;
     const auto last = std::find_if(means.rbegin(), means.rend(), [](double v) { return v != 0.0; });
     const int s1 = static_cast<int>(first - means.begin());
     const int s2 = static_cast<int>(means.rend() - last) - 1;
+    return BinTraceExtent{kBinCentreRow - s1, s2 - kBinCentreRow};
+}
 
-    const int lower = kBinCentreRow - s1, upper = s2 - kBinCentreRow;
-    const int inner = std::max(lower, upper) + bin_margin;
+BinAuto img_bin_auto(const Image& image, int bin_margin, int sky_margin, bool integer_pixels) {
+    const int m = width(image) / 2;
+    const TiltMeasure tilt = measure_tilt(kBinAuto, image, m - kBinBlockHalfColumns, m + kBinBlockHalfColumns,
+                                          kBinBlockHalfRows, kBinBlockHalfRows, {});
+    const std::optional<BinTraceExtent> extent = bin_trace_extent(image, tilt, {integer_pixels, true, false});
+    if (!extent) fail(kBinAuto, "no row of the trace lies above the threshold.");
+    const int inner = std::max(extent->lower, extent->upper) + bin_margin;
     const int outer = inner + sky_margin;
     BinAuto result;
     result.sky = {outer, inner, inner, outer};
-    result.bin_size = lower + upper + 6;
+    result.bin_size = extent->lower + extent->upper + kBinExtraRows;
     result.posy0 = tilt.posy0;
     result.sky_text = "[" + text(outer) + "," + text(inner) + "," + text(inner) + "," + text(outer) + "]";
     return result;

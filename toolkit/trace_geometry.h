@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "toolkit/image.h"
+#include "toolkit/numeric/interpolation.h"
 
 namespace korvane_util {
 
@@ -61,6 +63,48 @@ struct SmileCircle {
 // Circle through three points (x along the dispersion, y the row), each value truncated toward
 // zero. The three rows must differ and the points must not be collinear.
 SmileCircle compute_smile(double x1, double y1, double x2, double y2, double x3, double y3);
+
+// The smile region first offered on an image of R rows and C columns: corner at column C div 2,
+// row R div 2 - H div 2, trunc(0.06 C) columns by H = trunc(0.8 R) rows.
+ImageRegion default_smile_region(const Image& image);
+
+// Signed smile radius of the calibration line under a region: the columns of the line's maximum
+// in the region's first, middle and last sampled rows (sample_region; the first of equal maxima),
+// taken at the rows X0 = nearest(x + 0.5), Y0, Y0 + h div 2 and Y0 + h of the image, each
+// refined to the maximum of the five pixels around it in its row, and the circle through the
+// three points (compute_smile); negative when the circle's centre lies right of the middle point.
+// Empty when a row or a refinement window falls outside the image or the three points lie on a
+// straight line.
+std::optional<std::int64_t> measure_smile(const Image& image, const ImageRegion& region);
+
+// The automatic bin measurement's block: 400 columns about the middle column and 50 rows on each
+// side of the trace row.
+constexpr int kBinBlockHalfColumns = 200;
+constexpr int kBinBlockHalfRows = 50;
+
+// How the block is read. The engine reads a stack image (integer pixels), lifts a negative block
+// to 0 and stops when the block reaches past the image; the image tab reads the file's values
+// as they are and cuts such a block at the image's last row and column.
+struct BinBlockReading {
+    bool integer_pixels = false;  // the rotated block rounded, halves away from zero
+    bool lift_negative = true;    // a block whose smallest value is negative has it subtracted
+    bool cut_at_far_edges = false;
+};
+
+// The trace's half-widths in the block: lower = 40 - s1 and upper = s2 - 40, s1 and s2 being the
+// first and last rows of the trimmed block whose mean stays above the threshold (40 is the
+// middle of the 80 rows kept when the angle is 0, used for any angle).
+struct BinTraceExtent {
+    int lower = 0;
+    int upper = 0;
+};
+
+// The block rows posy0 - 50 .. posy0 + 49 and columns m - 200 .. m + 199 (m the middle column)
+// rotated by the tilt angle (cubic spline, enlarged output), rows 10 to height - 11 and columns
+// 150 .. 249 kept, the 1st percentile of its row means as threshold. Empty when no row lies above
+// the threshold; a block outside the image or too small after rotation is a stop.
+std::optional<BinTraceExtent> bin_trace_extent(const Image& image, const TiltMeasure& tilt,
+                                               const BinBlockReading& reading);
 
 struct BinAuto {
     std::array<int, 4> sky{};  // SkyZones [outer, inner, inner, outer]

@@ -128,13 +128,13 @@ void GEOM_box::smile_clicked() {
         return;
     }
     if (!myimg_data) return;
-    smile_roi = view()->add_rect(default_smile_region(*myimg_data), Qt::red, 2);
+    smile_roi = view()->add_rect(default_smile_rect(*myimg_data), Qt::red, 2);
     connect(smile_roi, &RectRegion::region_change_finished, this, &GEOM_box::on_smile_roi_final);
 }
 
 void GEOM_box::on_smile_roi_final() {
     if (!myimg_data || smile_roi == nullptr) return;
-    if (const std::optional<std::int64_t> radius = measure_smile(*myimg_data, smile_roi->region()))
+    if (const std::optional<std::int64_t> radius = smile_radius(*myimg_data, smile_roi->region()))
         field<QLineEdit>("smile_text")->setText(QString::number(*radius));
 }
 

@@ -14,7 +14,6 @@
 #include "editor/common/paths.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/image_file.h"
-#include "editor/viewers/image_levels.h"
 #include "editor/viewers/image_view.h"
 
 ImageBox::ImageBox(const QString& form_file, const QString& view_name, const QString& title,

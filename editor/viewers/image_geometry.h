@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "toolkit/image.h"
+#include "toolkit/trace_geometry.h"
 
 struct BinZones {
     std::array<int, 4> sky{};  // y2b, y1b, y1h, y2h
@@ -39,22 +40,14 @@ BinZones zones_from_bands(const std::array<RowBand, 3>& bands);
 // The sky offsets joined by `separator`.
 QString sky_text(const std::array<int, 4>& sky, const QString& separator);
 
-// Automatic zones from the trace near the middle column.
-struct AutoBinZones {
-    enum class Outcome { found, cut_outside, no_trace };
-    Outcome outcome = Outcome::found;
-    bool default_trace = false;  // the tilt measurement failed: angle 0, posy the middle row
-    BinZones zones;
-};
-AutoBinZones auto_bin_zones(const korvane_util::Image& image);
+// The image tab's automatic zones around the trace at row posy from its half-widths: the
+// binning band both half-widths high, each sky band 120 rows high beginning 20 rows beyond the
+// trace on its side.
+BinZones zones_around_trace(const korvane_util::BinTraceExtent& extent, int posy);
 
-// The smile region first offered on an image of R rows and C columns: lower-left corner at
-// x = C div 2, y = R div 2 - H div 2, trunc(0.06 C) columns by H = trunc(0.8 R) rows.
-QRectF default_smile_region(const korvane_util::Image& image);
+// The smile region first offered on an image, as a view rectangle (korvane_util's
+// default_smile_region).
+QRectF default_smile_rect(const korvane_util::Image& image);
 
-// Signed smile radius of the line under the region (lower-left corner and size in view
-// coordinates): three points of the line, at the region's bottom, middle and top rows, each
-// refined on five pixels of its row, and the circle through them; negative when the circle's
-// centre lies to the right of the middle point. Empty when a point falls outside the image or
-// the three points lie on a straight line.
-std::optional<std::int64_t> measure_smile(const korvane_util::Image& image, const QRectF& region);
+// korvane_util's measure_smile on the region given as a view rectangle (lower-left corner, size).
+std::optional<std::int64_t> smile_radius(const korvane_util::Image& image, const QRectF& region);

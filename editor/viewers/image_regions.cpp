@@ -14,22 +14,6 @@ bool plain_left_press(const QMouseEvent* event) {
             (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
 }
 
-double pixel_value(const korvane_util::Image& image, long row, long column) {
-    if (row < 0 || column < 0 || row >= static_cast<long>(image.rows()) ||
-        column >= static_cast<long>(image.columns()))
-        return 0.0;
-    return image(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
-}
-
-double bilinear(const korvane_util::Image& image, double y, double x) {
-    const double row = std::floor(y), column = std::floor(x);
-    const double fy = y - row, fx = x - column;
-    const auto r = static_cast<long>(row), c = static_cast<long>(column);
-    const double bottom = pixel_value(image, r, c) * (1 - fx) + pixel_value(image, r, c + 1) * fx;
-    const double top = pixel_value(image, r + 1, c) * (1 - fx) + pixel_value(image, r + 1, c + 1) * fx;
-    return bottom * (1 - fy) + top * fy;
-}
-
 }  // namespace
 
 // ---- BandRegion -----------------------------------------------------------------------------
@@ -167,17 +151,4 @@ void RectRegion::mouseReleaseEvent(QMouseEvent*, const QPointF&) {
     if (dragged_ == Part::none) return;
     dragged_ = Part::none;
     emit region_change_finished();
-}
-
-korvane_util::Image sample_region(const korvane_util::Image& image, const QRectF& region) {
-    const auto columns = static_cast<std::size_t>(std::max(0.0, std::trunc(region.width())));
-    const auto rows = static_cast<std::size_t>(std::max(0.0, std::trunc(region.height())));
-    korvane_util::Image sampled(rows, columns);
-    for (std::size_t j = 0; j < rows; ++j) {
-        double* out = sampled.row(rows - 1 - j);
-        for (std::size_t i = 0; i < columns; ++i)
-            out[i] =
-                bilinear(image, region.y() + static_cast<double>(j), region.x() + static_cast<double>(i));
-    }
-    return sampled;
 }

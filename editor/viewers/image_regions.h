@@ -10,8 +10,6 @@
 #include <QPen>
 #include <QRectF>
 
-#include "toolkit/image.h"
-
 // A band lo..hi along the vertical axis, across the whole width of the view. Its edges can be
 // dragged one by one, or the whole band by its body.
 class BandRegion : public QCPAbstractItem {
@@ -81,9 +79,3 @@ private:
     Part dragged_ = Part::none;
     QRectF drag_start_;
 };
-
-// The image under a region, sampled on the region's own grid: trunc(height) rows by
-// trunc(width) columns at (x + i, y + j), i and j from 0, interpolated bilinearly between the
-// pixels (pixel (c, r) of the image sits at x = c, y = r; outside the image counts as 0). The
-// first row of the result is the region's top row (highest y), the last its bottom row.
-korvane_util::Image sample_region(const korvane_util::Image& image, const QRectF& region);

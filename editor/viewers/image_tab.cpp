@@ -25,11 +25,14 @@
 #include "editor/viewers/image_view.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/trace_geometry.h"
 
 namespace {
 
 const QColor kVerticalLine(200, 200, 0), kHorizontalLine(200, 0, 0);
 constexpr double kLineWidth = 4;
+// The file's values as they are, and a block that reaches past the last row or column cut there.
+constexpr korvane_util::BinBlockReading kTabBlockReading{false, false, true};
 
 // The index of a numbered image name (m57-3.fits gives 3): the second piece of the name split at
 // "-"; empty when there is none or it is not a whole number.
@@ -239,34 +242,43 @@ void main_wnd_UI::img_compute_smile() {
         return;
     }
     if (!curr_img) return;
-    smile_roi = view->add_rect(default_smile_region(*curr_img), Qt::red, 2);
+    smile_roi = view->add_rect(default_smile_rect(*curr_img), Qt::red, 2);
     connect(smile_roi, &RectRegion::region_change_finished, this, &main_wnd_UI::_on_smile_roi_final);
 }
 
 void main_wnd_UI::_on_smile_roi_final() {
     if (!curr_img || smile_roi == nullptr) return;
-    if (const std::optional<std::int64_t> radius = measure_smile(*curr_img, smile_roi->region()))
+    if (const std::optional<std::int64_t> radius = smile_radius(*curr_img, smile_roi->region()))
         widget<QLineEdit>("smile_text")->setText(QString::number(*radius));
 }
 
 void main_wnd_UI::bin_auto() {
     if (!curr_img) return;
-    AutoBinZones automatic;
+    const korvane_util::Image& image = *curr_img;
+    const int m = static_cast<int>(image.columns()) / 2;
+    korvane_util::TiltMeasure tilt;
     try {
-        automatic = auto_bin_zones(*curr_img);
-    } catch (const std::exception&) {
-        automatic.outcome = AutoBinZones::Outcome::cut_outside;
+        tilt = korvane_util::compute_tilt(image, m - korvane_util::kBinBlockHalfColumns,
+                                          m + korvane_util::kBinBlockHalfColumns,
+                                          korvane_util::kBinBlockHalfRows, korvane_util::kBinBlockHalfRows);
+    } catch (const korvane_util::Stop&) {
+        tilt = {0.0, static_cast<int>(image.rows()) / 2};
+        print_text(tr("trace non trouvée, valeur par défaut posY milieur image"));
     }
-    if (automatic.default_trace) print_text(tr("trace non trouvée, valeur par défaut posY milieur image"));
-    if (automatic.outcome == AutoBinZones::Outcome::cut_outside) {
+    std::optional<korvane_util::BinTraceExtent> extent;
+    try {
+        // The block's own errors are told by the one message below.
+        const korvane_util::HeldStops quiet;
+        extent = korvane_util::bin_trace_extent(image, tilt, kTabBlockReading);
+    } catch (const std::exception&) {
         print_text(tr("Echec mode auto"));
         return;
     }
-    if (automatic.outcome == AutoBinZones::Outcome::no_trace) {
+    if (!extent) {
         print_text(tr("Pas de trace trouvée, échec mode auto"));
         return;
     }
-    const BinZones& zones = automatic.zones;
+    const BinZones zones = zones_around_trace(*extent, tilt.posy0);
     widget<QLabel>("bin_liste_label")->setText(sky_text(zones.sky, ","));
     widget<QLabel>("bin_size_label")->setText(QString::number(zones.bin_size));
     widget<QLabel>("bin_posy_label")->setText(QString::number(zones.posy));

@@ -125,16 +125,17 @@ ImageView::~ImageView() = default;
 
 void ImageView::show_image(std::shared_ptr<const korvane_util::Image> image) {
     image_ = std::move(image);
-    statistics_ = pixel_statistics(image_->values());
+    statistics_ = korvane_util::pixel_statistics(image_->values());
     levels_panel_->set_histogram(statistics_);
-    if (levels_.high == 1.0) levels_ = auto_levels(image_->values(), statistics_);
+    if (levels_pending_) levels_ = auto_levels(image_->values(), statistics_);
+    levels_pending_ = false;
     levels_panel_->set_levels(levels_);
     levels_to_grey();
 }
 
 void ImageView::clear() {
     image_.reset();
-    statistics_ = PixelStatistics();
+    statistics_ = korvane_util::PixelStatistics();
     levels_to_grey();
 }
 
@@ -267,6 +268,12 @@ bool ImageView::export_png(const QString& file_name, int width) const {
 }
 
 void ImageView::refresh() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+
+void set_auto_levels(ImageView& image_view) {
+    const korvane_util::Image* image = image_view.image();
+    if (image == nullptr) return;
+    image_view.set_levels(auto_levels(image->values(), image_view.statistics()));
+}
 
 bool one_modifier(Qt::KeyboardModifiers modifiers) {
     int held = 0;

@@ -34,15 +34,15 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
     ~ImageView() override;
 
-    // Shows the image, keeping zoom and pan (the first image fills the view). The levels stay as
-    // they are, except while the upper level is exactly 1 (a view that has never shown an image),
-    // when the automatic levels are taken.
+    // Shows the image, keeping zoom and pan (the first image fills the view). The first image the
+    // view shows takes the automatic levels; later ones keep the levels as they are, so that
+    // stepping through a series keeps the observer's.
     void show_image(std::shared_ptr<const korvane_util::Image> image);
     // No image any more; the levels stay.
     void clear();
     // The image shown, or null.
     const korvane_util::Image* image() const { return image_.get(); }
-    const PixelStatistics& statistics() const { return statistics_; }
+    const korvane_util::PixelStatistics& statistics() const { return statistics_; }
 
     DisplayLevels levels() const { return levels_; }
     // Levels of the image and of the levels panel.
@@ -101,11 +101,18 @@ private:
     QCPGraph* markers_;
     QCPGraph* circles_;
     std::shared_ptr<const korvane_util::Image> image_;
-    PixelStatistics statistics_;
+    korvane_util::PixelStatistics statistics_;
     DisplayLevels levels_;
+    // No image shown yet: the next one takes the automatic levels. A flag of its own, because a
+    // normalised image may well have an upper level of exactly 1.
+    bool levels_pending_ = true;
     bool fit_pending_ = true;
     QPointF press_position_;
 };
+
+// The automatic levels of the view's current image, given to its image and its levels panel.
+// A view without an image is left as it is.
+void set_auto_levels(ImageView& image_view);
 
 // Exactly one of Shift, Control, Alt and Meta: the clicks that act on an image.
 bool one_modifier(Qt::KeyboardModifiers modifiers);

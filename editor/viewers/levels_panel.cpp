@@ -24,7 +24,7 @@ LevelsPanel::LevelsPanel(QWidget* parent) : QCustomPlot(parent) {
     connect(band_, &BandRegion::region_changed, this, [this] { emit levels_dragged(levels()); });
 }
 
-void LevelsPanel::set_histogram(const PixelStatistics& statistics) {
+void LevelsPanel::set_histogram(const korvane_util::PixelStatistics& statistics) {
     const std::size_t group = std::max<std::size_t>(1, statistics.counts.size() / kShownBins);
     const double step =
         (statistics.highest - statistics.lowest) / static_cast<double>(statistics.counts.size());

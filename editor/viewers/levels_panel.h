@@ -13,7 +13,7 @@ class LevelsPanel : public QCustomPlot {
 public:
     explicit LevelsPanel(QWidget* parent = nullptr);
 
-    void set_histogram(const PixelStatistics& statistics);
+    void set_histogram(const korvane_util::PixelStatistics& statistics);
     void set_levels(const DisplayLevels& levels);
     DisplayLevels levels() const;
 

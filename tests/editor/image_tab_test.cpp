@@ -67,6 +67,22 @@ private slots:
         QCOMPARE(view->levels().high, 3.0 * 197.01);
     }
 
+    // A normalised first image has an upper level of exactly 1; the next image still keeps it.
+    void levels_of_a_normalised_first_image_stay_for_the_next() {
+        main_wnd_UI window;
+        auto* view = window.widget<ImageView>("image_view");
+        const QString normalised = korvane_test::write_test_image(
+            file("norm-1.fits"), 4, 200, [](std::size_t, std::size_t c) { return std::min(1.0, c / 150.0); });
+        QVERIFY(display(window, normalised));
+        QCOMPARE(view->levels().low, 0.0);
+        QCOMPARE(view->levels().high, 1.0);
+        const QString bright = korvane_test::write_test_image(
+            file("norm-2.fits"), 4, 200, [](std::size_t, std::size_t c) { return 3.0 * c; });
+        QVERIFY(display(window, bright));
+        QCOMPARE(view->levels().low, 0.0);
+        QCOMPARE(view->levels().high, 1.0);
+    }
+
     void header_table_holds_all_cards_but_the_last() {
         main_wnd_UI window;
         // SIMPLE, BITPIX, NAXIS, NAXIS1, NAXIS2 and 15 cards of our own.

@@ -104,6 +104,23 @@ TEST(SplineShiftOracle, RowShiftOfAnImageMatchesNdimageShiftAlongRows) {
     }
 }
 
+// A region reaching past two edges of the image and starting between pixels: the bilinear
+// samples of map_coordinates with zeros beyond the edges, last region row first.
+TEST(SampleRegionOracle, MatchesMapCoordinatesOrderOneWithZerosOutside) {
+    const Image image = random_image(9, 13, 21);
+    const ImageRegion region{8.25, -1.5, 7.9, 12.2};  // 7 columns by 12 rows
+    const std::vector<double> expected = python_values(
+        "import numpy as np\nfrom scipy import ndimage\nj, i = np.mgrid[0:12, 0:7]\n"
+        "s = ndimage.map_coordinates(" +
+        numpy_image(image) +
+        ", [-1.5 + j, 8.25 + i], order=1, mode='grid-constant', cval=0.0)\n"
+        "print(*[repr(v) for v in s[::-1].ravel()])\n");
+    const Image sampled = sample_region(image, region);
+    ASSERT_EQ(sampled.rows(), 12u);
+    ASSERT_EQ(sampled.columns(), 7u);
+    expect_all_near(sampled.values(), expected, 1e-12, "sample_region");
+}
+
 class RotateOracle : public ::testing::TestWithParam<double> {};
 
 TEST_P(RotateOracle, MatchesNdimageRotateCubicReshaped) {

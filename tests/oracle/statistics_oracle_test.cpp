@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "tests/support/python_oracle.h"
@@ -41,6 +42,45 @@ TEST(StatisticsOracle, AgreesWithNumpy) {
             EXPECT_DOUBLE_EQ(korvane_util::percentile(values, quantiles[i]), expected[3 + i])
                 << values.size() << " q=" << quantiles[i];
     }
+}
+
+// The selection through a histogram gives numpy's percentile of the finite values, whichever bin
+// the rank falls in: a wide spread with NaN, infinities and ties, and all values equal.
+TEST(StatisticsOracle, HistogramPercentileOfTheFiniteValuesAgreesWithNumpy) {
+    std::mt19937 generator(3);
+    std::lognormal_distribution<double> skewed(5.0, 1.2);
+    std::vector<double> pixels(5000);
+    for (double& v : pixels) v = std::round(skewed(generator));
+    for (std::size_t i = 0; i < pixels.size(); i += 97) pixels[i] = std::nan("");
+    pixels[10] = std::numeric_limits<double>::infinity();
+    pixels[11] = -std::numeric_limits<double>::infinity();
+    std::vector<double> finite;
+    for (double v : pixels)
+        if (std::isfinite(v)) finite.push_back(v);
+    const std::vector<double> quantiles = {0.0, 1.0, 50.0, 99.0, 99.9, 100.0};
+    const auto expected =
+        python_values("import numpy as np\na = np.array(" + python_list(finite) + ")\nfor q in " +
+                      python_list(quantiles) + ": print(repr(float(np.percentile(a, q))))");
+    ASSERT_EQ(expected.size(), quantiles.size());
+    for (std::size_t bins : {std::size_t(1), std::size_t(16), std::size_t(4096)}) {
+        const korvane_util::PixelStatistics statistics = korvane_util::pixel_statistics(pixels, bins);
+        EXPECT_EQ(statistics.finite, finite.size());
+        for (std::size_t i = 0; i < quantiles.size(); ++i)
+            EXPECT_DOUBLE_EQ(korvane_util::percentile(pixels, statistics, quantiles[i]), expected[i])
+                << bins << " bins, q=" << quantiles[i];
+    }
+    const std::vector<double> flat(50, 7.5);
+    EXPECT_EQ(korvane_util::percentile(flat, korvane_util::pixel_statistics(flat), 99.0), 7.5);
+    const std::vector<double> none = {std::nan(""), std::numeric_limits<double>::infinity()};
+    EXPECT_TRUE(std::isnan(korvane_util::percentile(none, korvane_util::pixel_statistics(none), 99.0)));
+}
+
+TEST(StatisticsOracle, FirstLargestIsNumpysArgmax) {
+    const std::vector<double> values = {3.0, 9.0, -1.0, 9.0, 2.0};
+    const auto expected =
+        python_values("import numpy as np\nprint(int(np.argmax(" + python_list(values) + ")))");
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(korvane_util::first_largest(values), static_cast<std::size_t>(expected[0]));
 }
 
 TEST(StatisticsOracle, MedianInplaceMatchesMedianAndEmptyInputIsNan) {

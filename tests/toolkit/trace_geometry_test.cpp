@@ -157,6 +157,46 @@ TEST(ComputeSmile, CircleThroughThreePoints) {
     EXPECT_EQ(left.centre_column, -505);  // truncated toward zero
 }
 
+// A Gaussian line on a background of 100 whose column depends on the row.
+Image smile_image(const std::function<double(double)>& centre) {
+    Image image(400, 1000);
+    for (std::size_t r = 0; r < image.rows(); ++r)
+        for (std::size_t c = 0; c < image.columns(); ++c) {
+            const double u = (static_cast<double>(c) - centre(static_cast<double>(r))) / 1.5;
+            image(r, c) = 100.0 + 5000.0 * std::exp(-0.5 * u * u);
+        }
+    return image;
+}
+
+TEST(MeasureSmile, RadiusOfTheLineUnderTheRegion) {
+    const Image straight = smile_image([](double) { return 520.0; });
+    const ImageRegion region = default_smile_region(straight);
+    EXPECT_EQ(region.x, 500.0);
+    EXPECT_EQ(region.y, 40.0);
+    EXPECT_EQ(region.width, 60.0);
+    EXPECT_EQ(region.height, 320.0);
+    EXPECT_EQ(measure_smile(straight, region), std::nullopt);  // three points on a line
+
+    // Circles of radius 2000 centred 2000 columns right, then left, of the line's middle.
+    const auto circle = [](double side) {
+        return [side](double r) {
+            return 520.0 + side * (2000.0 - std::sqrt(2000.0 * 2000.0 - (r - 200) * (r - 200)));
+        };
+    };
+    const std::optional<std::int64_t> right = measure_smile(smile_image(circle(1.0)), region);
+    ASSERT_TRUE(right.has_value());
+    EXPECT_LT(*right, -1800);
+    EXPECT_GT(*right, -2200);
+    const std::optional<std::int64_t> left = measure_smile(smile_image(circle(-1.0)), region);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(*left, -*right);
+
+    // The region's top row past the image, and a refinement window left of column 0.
+    EXPECT_EQ(measure_smile(straight, ImageRegion{500, 100, 60, 300}), std::nullopt);
+    EXPECT_EQ(measure_smile(smile_image([](double) { return 1.0; }), ImageRegion{0, 40, 60, 320}),
+              std::nullopt);
+}
+
 // The trace of the automatic bin measurement covers rows posy0 - 5 .. posy0 + 6.
 Image bin_image(double background) {
     const std::vector<double> profile{20, 50, 120, 300, 700, 1000, 800, 400, 150, 60, 25, 10};
@@ -182,6 +222,34 @@ TEST(ImgBinAuto, TraceOverRows35To46OfTheBlock) {
     const BinAuto bin = img_bin_auto(integer_stack({noisy}), 0, 5, 50);
     EXPECT_EQ(bin.sky_text, "[61,11,11,61]");
     EXPECT_EQ(bin.bin_size, 17);
+}
+
+// The image tab's reading: a block cut at the last row instead of a stop, and the block's values
+// as they are (a negative background is not lifted to 0, so its rows are not left out). Integer
+// pixels keep the flat background free of the rotation's rounding noise.
+TEST(BinTraceExtent, CutBlockAndUnliftedValues) {
+    const Image full = bin_image(0.0);
+    const TiltMeasure at_edge{0.0, 120};
+    Image trace_low(140, 900, 0.0);  // the block's last 30 rows past the image
+    for (std::size_t r = 0; r < trace_low.rows(); ++r)
+        std::copy_n(full.row(r), full.columns(), trace_low.row(r));
+    const std::optional<BinTraceExtent> cut = bin_trace_extent(trace_low, at_edge, {true, false, true});
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->lower, 5);
+    EXPECT_EQ(cut->upper, 6);
+    EXPECT_EQ(stop_output([&] {
+                  bin_trace_extent(trace_low, at_edge, {true, true, false});
+              }),
+              "ERROR: automatic bin_size measurement: the trace at row 120 lies within 50 rows of the image "
+              "edge (rows 0 to 139).\nEnd.\n");
+
+    const Image negative = bin_image(-7.0);
+    const TiltMeasure level{0.0, 120};
+    const std::optional<BinTraceExtent> lifted = bin_trace_extent(negative, level, {true, true, false});
+    const std::optional<BinTraceExtent> as_read = bin_trace_extent(negative, level, {true, false, false});
+    ASSERT_TRUE(lifted && as_read);
+    EXPECT_EQ(lifted->lower + lifted->upper, 11);
+    EXPECT_GT(as_read->lower + as_read->upper, lifted->lower + lifted->upper);  // background rows count
 }
 
 struct StopCase {

@@ -230,4 +230,36 @@ Image rotate_image(const Image& image, double angle_degrees) {
     return out;
 }
 
+namespace {
+
+double pixel_or_zero(const Image& image, long row, long column) {
+    if (row < 0 || column < 0 || row >= static_cast<long>(image.rows()) ||
+        column >= static_cast<long>(image.columns()))
+        return 0.0;
+    return image(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+}
+
+double bilinear(const Image& image, double y, double x) {
+    const double row = std::floor(y), column = std::floor(x);
+    const double fy = y - row, fx = x - column;
+    const auto r = static_cast<long>(row), c = static_cast<long>(column);
+    const double near = pixel_or_zero(image, r, c) * (1 - fx) + pixel_or_zero(image, r, c + 1) * fx;
+    const double far = pixel_or_zero(image, r + 1, c) * (1 - fx) + pixel_or_zero(image, r + 1, c + 1) * fx;
+    return near * (1 - fy) + far * fy;
+}
+
+}  // namespace
+
+Image sample_region(const Image& image, const ImageRegion& region) {
+    const auto columns = static_cast<std::size_t>(std::max(0.0, std::trunc(region.width)));
+    const auto rows = static_cast<std::size_t>(std::max(0.0, std::trunc(region.height)));
+    Image sampled(rows, columns);
+    for (std::size_t j = 0; j < rows; ++j) {
+        double* out = sampled.row(rows - 1 - j);
+        for (std::size_t i = 0; i < columns; ++i)
+            out[i] = bilinear(image, region.y + static_cast<double>(j), region.x + static_cast<double>(i));
+    }
+    return sampled;
+}
+
 }  // namespace korvane_util

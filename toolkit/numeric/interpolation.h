@@ -1,6 +1,6 @@
-// Interpolation of sampled data: linear (numpy.interp with 0 outside) and B-splines of order 0
-// to 3 with the usual prefilter (scipy.ndimage's spline_filter, shift and rotate with a constant
-// 0 outside).
+// Interpolation of sampled data: linear (numpy.interp with 0 outside), bilinear sampling of an
+// image region, and B-splines of order 0 to 3 with the usual prefilter (scipy.ndimage's
+// spline_filter, shift and rotate with a constant 0 outside).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,22 @@ Image spline_shift_rows(const Image& image, double shift, int order);
 template <class T>
 void spline_shift_row(const T* plane, std::size_t rows, std::size_t columns, double shift, int order,
                       std::size_t r, double* out);
+
+// A rectangle on an image: x along the columns, y along the rows, (x, y) its corner of smallest
+// column and row (the lower-left corner as the editor shows an image), width and height in pixels.
+struct ImageRegion {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The image under a region, sampled on the region's own grid: trunc(height) rows by trunc(width)
+// columns at (row y + j, column x + i), i and j from 0, interpolated bilinearly between the pixels,
+// pixels outside the image counting as 0 (scipy.ndimage.map_coordinates, order 1, mode
+// "grid-constant"). The first row of the result is the region's last row (largest y), the last row
+// its first, as the region looks on screen.
+Image sample_region(const Image& image, const ImageRegion& region);
 
 // Image rotated by `angle_degrees` with a cubic spline (prefiltered), output enlarged to hold the
 // whole rotated image, 0 outside, as scipy.ndimage.rotate(order=3, reshape=True, cval=0).

@@ -17,6 +17,29 @@ double lerp(double a, double b, double t) {
     return t >= 0.5 ? b - difference * (1.0 - t) : a + difference * t;
 }
 
+double rank_position(double q, std::size_t count) {
+    return std::clamp(q / 100.0, 0.0, 1.0) * static_cast<double>(count - 1);
+}
+
+std::size_t bin_of(double value, const PixelStatistics& statistics) {
+    const std::size_t bins = statistics.counts.size();
+    const double span = statistics.highest - statistics.lowest;
+    if (span <= 0.0) return 0;
+    const auto bin = static_cast<std::size_t>((value - statistics.lowest) / span * static_cast<double>(bins));
+    return std::min(bin, bins - 1);
+}
+
+// The value of rank `position` (fractional) among `values`, of which the first `offset` ranks
+// are not present: selection of the lower rank, then the smallest value above it.
+double interpolated_rank(std::vector<double>& values, std::size_t offset, double position) {
+    const auto rank = static_cast<std::size_t>(std::floor(position));
+    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - offset);
+    std::nth_element(values.begin(), nth, values.end());
+    const double lower = *nth;
+    const double upper = nth + 1 == values.end() ? lower : *std::min_element(nth + 1, values.end());
+    return lerp(lower, upper, position - static_cast<double>(rank));
+}
+
 }  // namespace
 
 double median_inplace(std::span<double> values) {
@@ -36,12 +59,44 @@ double median(std::span<const double> values) {
 
 double percentile(std::span<const double> values, double q) {
     if (values.empty()) return not_a_number;
-    std::vector<double> sorted(values.begin(), values.end());
-    std::sort(sorted.begin(), sorted.end());
-    const double index = std::clamp(q / 100.0, 0.0, 1.0) * static_cast<double>(sorted.size() - 1);
-    const auto lower = static_cast<std::size_t>(std::floor(index));
-    const std::size_t upper = std::min(lower + 1, sorted.size() - 1);
-    return lerp(sorted[lower], sorted[upper], index - static_cast<double>(lower));
+    std::vector<double> copy(values.begin(), values.end());
+    return interpolated_rank(copy, 0, rank_position(q, copy.size()));
+}
+
+PixelStatistics pixel_statistics(std::span<const double> values, std::size_t bins) {
+    PixelStatistics statistics;
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -lowest;
+    for (double v : values) {
+        if (!std::isfinite(v)) continue;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        ++statistics.finite;
+    }
+    statistics.counts.assign(bins, 0);
+    if (statistics.finite == 0) return statistics;
+    statistics.lowest = lowest;
+    statistics.highest = highest;
+    for (double v : values)
+        if (std::isfinite(v)) ++statistics.counts[bin_of(v, statistics)];
+    return statistics;
+}
+
+double percentile(std::span<const double> values, const PixelStatistics& statistics, double q) {
+    if (statistics.finite == 0) return not_a_number;
+    const double position = rank_position(q, statistics.finite);
+    const auto rank = static_cast<std::size_t>(std::floor(position));
+    std::size_t below = 0, bin = 0;
+    while (below + statistics.counts[bin] <= rank) below += statistics.counts[bin++];
+    std::vector<double> upper;
+    upper.reserve(statistics.finite - below);
+    for (double v : values)
+        if (std::isfinite(v) && bin_of(v, statistics) >= bin) upper.push_back(v);
+    return interpolated_rank(upper, below, position);
+}
+
+std::size_t first_largest(std::span<const double> values) {
+    return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
 }
 
 double pairwise_sum(std::span<const double> values) {
