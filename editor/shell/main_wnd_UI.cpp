@@ -25,6 +25,7 @@
 #include "editor/editors/obs_editor.h"
 #include "editor/help/help_page.h"
 #include "editor/shell/stdout_redirector.h"
+#include "editor/viewers/image_tab.h"
 #include "editor/viewers/spectrum_tab.h"
 
 namespace {
@@ -56,7 +57,8 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
 
     conf_editor = new ConfEditor(ui, state, this);
     obs_editor = new ObsEditor(ui, state, *conf_editor, this);
-    setup_image_tab();
+    image_tab = new ImageTab(ui, state, this);
+    connect(image_tab, &ImageTab::conf_value_written, conf_editor, &ConfEditor::update_conf_file);
     spectrum_tab = new SpectrumTab(ui, state, this);
     setup_response_tab();
     help_page = new HelpPage(ui, state, this);

@@ -32,6 +32,7 @@
 #include "toolkit/image.h"
 
 class ConfEditor;
+class ImageTab;
 class ObsEditor;
 class QAbstractButton;
 class QListWidgetItem;
@@ -88,41 +89,8 @@ public:
     ConfEditor* conf_editor = nullptr;
     ObsEditor* obs_editor = nullptr;
 
-    // ---- Image tab (viewers/image_tab.cpp) ----
-    void setup_image_tab();
-    void img_open();
-    void new_img_name();
-    // Reads the file on a worker thread and shows it; a file that cannot be read leaves the image
-    // shown and says why in a message box. img_displayed follows a display.
-    void img_display(const QString& file_name);
-    void img_plus();
-    void img_moins();
-    void img_effacer_point();
-    void recall_hor_line();
-    void zoom11_clicked();
-    void seuils_auto_clicked();
-    void img_compute_smile();
-    void _on_smile_roi_final();
-    void bin_auto();
-    void show_reticule();
-    void display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy);
-    void update_region_change();
-    void erase_bin_zone();
-    // bin_size and sky into the configuration text (update_conf_file); posy is not written.
-    void update_bin_conf();
-    void saveas_img_clicked();
-    void img_export();
-    void on_mouse_move(const QPointF& position);
-    void on_mouse_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line);
-
-    std::shared_ptr<const korvane_util::Image> curr_img;
-    korvane_util::FitsHeader curr_img_header;
-    double img_seuil_bas = 0.0;
-    double img_seuil_haut = 1.0;
-    QVector<double> imgpx, imgpy;
-    QList<QCPAbstractItem*> image_overlays;
-    int last_hor_line = 0;
-    RectRegion* smile_roi = nullptr;
+    // ---- Image tab (viewers/image_tab.h) ----
+    ImageTab* image_tab = nullptr;
 
     // ---- Spectrum tab (viewers/spectrum_tab.h) ----
     SpectrumTab* spectrum_tab = nullptr;
@@ -133,14 +101,8 @@ public:
     // ---- Help page (help/help_page.h) ----
     HelpPage* help_page = nullptr;
 
-signals:
-    // The image tab shows file_name.
-    void img_displayed(const QString& file_name);
-
 private:
     void load_form();
     void remove_console_capture();
-    void img_remove_overlays();
-    int img_display_request = 0;
     void connect_shell_actions();
 };

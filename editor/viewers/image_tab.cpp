@@ -1,4 +1,5 @@
-// The image tab: one 2D FITS image, its header, and the geometry measurements made on it.
+#include "editor/viewers/image_tab.h"
+
 #include <qcustomplot.h>
 
 #include <QFileDialog>
@@ -13,10 +14,9 @@
 #include <QTableWidget>
 #include <cmath>
 
+#include "editor/common/form_widget.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
-#include "editor/editors/conf_editor.h"
-#include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/bin_zone_bands.h"
 #include "editor/viewers/header_table.h"
 #include "editor/viewers/image_file.h"
@@ -31,6 +31,7 @@ namespace {
 
 const QColor kVerticalLine(200, 200, 0), kHorizontalLine(200, 0, 0);
 constexpr double kLineWidth = 4;
+constexpr int kExportWidth = 1200;  // pixels of the exported PNG
 // The file's values as they are, and a block that reaches past the last row or column cut there.
 constexpr korvane_util::BinBlockReading kTabBlockReading{false, false, true};
 
@@ -58,78 +59,86 @@ std::optional<std::array<int, 4>> parse_sky(const QString& text) {
 
 }  // namespace
 
-void main_wnd_UI::setup_image_tab() {
-    auto* view = widget<ImageView>("image_view");
-    auto button = [this](const char* name, void (main_wnd_UI::*slot)()) {
-        connect(widget<QPushButton>(name), &QPushButton::clicked, this, slot);
+ImageTab::ImageTab(QMainWindow* form, EditorState& state, QObject* parent)
+    : QObject(parent),
+      form_(form),
+      state_(state),
+      view_(form_widget<ImageView>(form, "image_view")),
+      file_text_(form_widget<QLineEdit>(form, "img_file_text")),
+      points_text_(form_widget<QLineEdit>(form, "img_list_point_text")),
+      smile_text_(form_widget<QLineEdit>(form, "smile_text")),
+      bin_list_label_(form_widget<QLabel>(form, "bin_liste_label")),
+      bin_size_label_(form_widget<QLabel>(form, "bin_size_label")),
+      bin_posy_label_(form_widget<QLabel>(form, "bin_posy_label")),
+      header_table_(form_widget<QTableWidget>(form, "header_img_table")),
+      status_bar_(form_widget<QStatusBar>(form, "statusbar")) {
+    auto button = [this, form](const char* name, void (ImageTab::*slot)()) {
+        connect(form_widget<QPushButton>(form, name), &QPushButton::clicked, this, slot);
     };
-    button("img_open_button", &main_wnd_UI::img_open);
-    button("img_plus_btn", &main_wnd_UI::img_plus);
-    button("img_moins_btn", &main_wnd_UI::img_moins);
-    button("img_point_efface_btn", &main_wnd_UI::img_effacer_point);
-    button("recall_hor_line_btn", &main_wnd_UI::recall_hor_line);
-    button("zoom11_btn", &main_wnd_UI::zoom11_clicked);
-    button("seuils_auto_btn", &main_wnd_UI::seuils_auto_clicked);
-    button("smile_btn", &main_wnd_UI::img_compute_smile);
-    button("bin_auto_btn", &main_wnd_UI::bin_auto);
-    button("show_reticule_btn", &main_wnd_UI::show_reticule);
-    button("erase_binzone_btn", &main_wnd_UI::erase_bin_zone);
-    button("update_bin_conf_btn", &main_wnd_UI::update_bin_conf);
-    button("img_saveas_btn", &main_wnd_UI::saveas_img_clicked);
-    button("img_export_btn", &main_wnd_UI::img_export);
-    connect(widget<QLineEdit>("img_file_text"), &QLineEdit::editingFinished, this,
-            &main_wnd_UI::new_img_name);
-    connect(view, &ImageView::mouse_moved, this, &main_wnd_UI::on_mouse_move);
-    connect(view, &ImageView::mouse_clicked, this, &main_wnd_UI::on_mouse_click);
-    auto* table = widget<QTableWidget>("header_img_table");
-    table->setColumnCount(2);
-    table->horizontalHeader()->setStretchLastSection(true);
+    button("img_open_button", &ImageTab::img_open);
+    button("img_plus_btn", &ImageTab::img_plus);
+    button("img_moins_btn", &ImageTab::img_moins);
+    button("img_point_efface_btn", &ImageTab::img_effacer_point);
+    button("recall_hor_line_btn", &ImageTab::recall_hor_line);
+    button("zoom11_btn", &ImageTab::zoom11_clicked);
+    button("seuils_auto_btn", &ImageTab::seuils_auto_clicked);
+    button("smile_btn", &ImageTab::img_compute_smile);
+    button("bin_auto_btn", &ImageTab::bin_auto);
+    button("show_reticule_btn", &ImageTab::show_reticule);
+    button("erase_binzone_btn", &ImageTab::erase_bin_zone);
+    button("update_bin_conf_btn", &ImageTab::update_bin_conf);
+    button("img_saveas_btn", &ImageTab::saveas_img_clicked);
+    button("img_export_btn", &ImageTab::img_export);
+    connect(file_text_, &QLineEdit::editingFinished, this, &ImageTab::new_img_name);
+    connect(view_, &ImageView::mouse_moved, this, &ImageTab::on_mouse_move);
+    connect(view_, &ImageView::mouse_clicked, this, &ImageTab::on_mouse_click);
+    header_table_->setColumnCount(2);
+    header_table_->horizontalHeader()->setStretchLastSection(true);
 }
 
-void main_wnd_UI::img_remove_overlays() {
-    auto* view = widget<ImageView>("image_view");
-    for (QCPAbstractItem* item : image_overlays) view->remove_item(item);
+void ImageTab::remove_overlays() {
+    for (QCPAbstractItem* item : image_overlays) view_->remove_item(item);
     image_overlays.clear();
 }
 
-void main_wnd_UI::img_open() {
+void ImageTab::img_open() {
     const QString path =
-        QFileDialog::getOpenFileName(ui, tr("Ouvrir un fichier FITS 2D"), state.obs_file_dir,
+        QFileDialog::getOpenFileName(form_, tr("Ouvrir un fichier FITS 2D"), state_.obs_file_dir,
                                      tr("Fichiers FITS 2D (*.fits *.fit);;Tous les fichiers (*)"));
-    widget<QLineEdit>("img_file_text")->setText(path);
-    widget<QLineEdit>("img_list_point_text")->clear();
-    img_remove_overlays();
+    file_text_->setText(path);
+    points_text_->clear();
+    remove_overlays();
     if (!path.isEmpty()) img_display(path);
 }
 
-void main_wnd_UI::new_img_name() {
-    const QString path = widget<QLineEdit>("img_file_text")->text();
+void ImageTab::new_img_name() {
+    const QString path = file_text_->text();
     if (!path.isEmpty() && QFileInfo::exists(path)) img_display(path);
 }
 
-void main_wnd_UI::img_display(const QString& file_name) {
-    const int request = ++img_display_request;
+void ImageTab::img_display(const QString& file_name) {
+    const int request = ++display_request_;
     read_fits_image_later(
         this, file_name,
         [this, request, file_name](FitsImage image) {
-            if (request != img_display_request) return;
-            auto* view = widget<ImageView>("image_view");
+            if (request != display_request_) return;
+            auto* view = view_;
             curr_img = image.data;
-            view->show_image(curr_img);
-            img_seuil_bas = view->levels().low;
-            img_seuil_haut = view->levels().high;
+            view_->show_image(curr_img);
+            img_seuil_bas = view_->levels().low;
+            img_seuil_haut = view_->levels().high;
             curr_img_header = std::move(image.header);
-            fill_header_table(widget<QTableWidget>("header_img_table"), curr_img_header);
+            fill_header_table(header_table_, curr_img_header);
             emit img_displayed(file_name);
         },
         [this, request](const QString& error) {
-            if (request != img_display_request) return;
-            QMessageBox::critical(ui, tr("Erreur"), error);
+            if (request != display_request_) return;
+            QMessageBox::critical(form_, tr("Erreur"), error);
         });
 }
 
-void main_wnd_UI::img_plus() {
-    const QString path = widget<QLineEdit>("img_file_text")->text();
+void ImageTab::img_plus() {
+    const QString path = file_text_->text();
     if (path.isEmpty()) return;
     const std::optional<int> index = get_indice_image_name(path);
     if (!index) {
@@ -142,13 +151,13 @@ void main_wnd_UI::img_plus() {
         print_text(tr("Dernier fichier image"));
         return;
     }
-    widget<QLineEdit>("img_file_text")->setText(next);
+    file_text_->setText(next);
     print_text(tr("Fichier image : ") + next);
     new_img_name();
 }
 
-void main_wnd_UI::img_moins() {
-    const QString path = widget<QLineEdit>("img_file_text")->text();
+void ImageTab::img_moins() {
+    const QString path = file_text_->text();
     if (path.isEmpty()) return;
     const std::optional<int> index = get_indice_image_name(path);
     if (!index || *index - 1 <= 0) return;
@@ -158,101 +167,95 @@ void main_wnd_UI::img_moins() {
         print_text(tr("Dernier fichier image"));
         return;
     }
-    widget<QLineEdit>("img_file_text")->setText(previous);
+    file_text_->setText(previous);
     print_text(tr("Fichier image : ") + previous);
     new_img_name();
 }
 
-void main_wnd_UI::on_mouse_move(const QPointF& position) {
-    auto* view = widget<ImageView>("image_view");
-    if (!view->in_image_rect(position)) return;
-    const std::optional<QPoint> pixel = view->pixel_at(position);
+void ImageTab::on_mouse_move(const QPointF& position) {
+    if (!view_->in_image_rect(position)) return;
+    const std::optional<QPoint> pixel = view_->pixel_at(position);
     if (!pixel) {
-        ui->statusBar()->clearMessage();
+        status_bar_->clearMessage();
         return;
     }
-    ui->statusBar()->showMessage(position_text(*pixel, view->value_at(*pixel)));
+    status_bar_->showMessage(position_text(*pixel, view_->value_at(*pixel)));
 }
 
-void main_wnd_UI::on_mouse_click(const QPointF& position, Qt::KeyboardModifiers modifiers,
-                                 QCPItemLine* line) {
+void ImageTab::on_mouse_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line) {
     if (!one_modifier(modifiers)) return;
-    auto* view = widget<ImageView>("image_view");
     if (line != nullptr) {
         image_overlays.removeAll(line);
-        view->remove_item(line);
+        view_->remove_item(line);
         return;
     }
-    if (!view->in_image_rect(position)) return;
-    const std::optional<QPoint> pixel = view->pixel_at(position);
+    if (!view_->in_image_rect(position)) return;
+    const std::optional<QPoint> pixel = view_->pixel_at(position);
     if (!pixel) {
-        ui->statusBar()->clearMessage();
+        status_bar_->clearMessage();
         return;
     }
     const int x = pixel->x(), y = pixel->y();
-    ui->statusBar()->showMessage(click_text(*pixel, view->value_at(*pixel)));
+    status_bar_->showMessage(click_text(*pixel, view_->value_at(*pixel)));
     const auto columns = static_cast<double>(curr_img->columns()),
                rows = static_cast<double>(curr_img->rows());
     if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
-        image_overlays.append(view->add_line(QPointF(x, 0), QPointF(x, rows), kVerticalLine, kLineWidth));
+        image_overlays.append(view_->add_line(QPointF(x, 0), QPointF(x, rows), kVerticalLine, kLineWidth));
     } else if (modifiers & Qt::AltModifier) {
         image_overlays.append(
-            view->add_line(QPointF(0, y), QPointF(columns, y), kHorizontalLine, kLineWidth));
+            view_->add_line(QPointF(0, y), QPointF(columns, y), kHorizontalLine, kLineWidth));
         last_hor_line = y;
     } else {
         imgpx.append(x);
         imgpy.append(y);
-        view->set_markers(imgpx, imgpy);
-        auto* points = widget<QLineEdit>("img_list_point_text");
+        view_->set_markers(imgpx, imgpy);
+        auto* points = points_text_;
         points->setText(points->text().isEmpty() ? QString::number(x)
                                                  : points->text() + "," + QString::number(x));
     }
 }
 
-void main_wnd_UI::img_effacer_point() {
+void ImageTab::img_effacer_point() {
     imgpx.clear();
     imgpy.clear();
-    widget<ImageView>("image_view")->set_markers(imgpx, imgpy);
+    view_->set_markers(imgpx, imgpy);
 }
 
-void main_wnd_UI::recall_hor_line() {
+void ImageTab::recall_hor_line() {
     if (last_hor_line == 0 || !curr_img) return;
-    image_overlays.append(widget<ImageView>("image_view")
-                              ->add_line(QPointF(0, last_hor_line),
-                                         QPointF(static_cast<double>(curr_img->columns()), last_hor_line),
-                                         kHorizontalLine, kLineWidth));
+    image_overlays.append(view_->add_line(QPointF(0, last_hor_line),
+                                          QPointF(static_cast<double>(curr_img->columns()), last_hor_line),
+                                          kHorizontalLine, kLineWidth));
 }
 
-void main_wnd_UI::zoom11_clicked() { widget<ImageView>("image_view")->zoom_one_to_one(); }
+void ImageTab::zoom11_clicked() { view_->zoom_one_to_one(); }
 
-void main_wnd_UI::seuils_auto_clicked() {
-    auto* view = widget<ImageView>("image_view");
+void ImageTab::seuils_auto_clicked() {
     if (!curr_img) return;
-    set_auto_levels(*view);
-    img_seuil_bas = view->levels().low;
-    img_seuil_haut = view->levels().high;
+    set_auto_levels(*view_);
+    img_seuil_bas = view_->levels().low;
+    img_seuil_haut = view_->levels().high;
 }
 
-void main_wnd_UI::img_compute_smile() {
-    auto* view = widget<ImageView>("image_view");
-    img_remove_overlays();
+void ImageTab::img_compute_smile() {
+    remove_overlays();
     if (smile_roi != nullptr) {
-        view->remove_item(smile_roi);
+        view_->remove_item(smile_roi);
         smile_roi = nullptr;
         return;
     }
     if (!curr_img) return;
-    smile_roi = view->add_rect(default_smile_rect(*curr_img), Qt::red, 2);
-    connect(smile_roi, &RectRegion::region_change_finished, this, &main_wnd_UI::_on_smile_roi_final);
+    smile_roi = view_->add_rect(default_smile_rect(*curr_img), Qt::red, 2);
+    connect(smile_roi, &RectRegion::region_change_finished, this, &ImageTab::_on_smile_roi_final);
 }
 
-void main_wnd_UI::_on_smile_roi_final() {
+void ImageTab::_on_smile_roi_final() {
     if (!curr_img || smile_roi == nullptr) return;
     if (const std::optional<std::int64_t> radius = smile_radius(*curr_img, smile_roi->region()))
-        widget<QLineEdit>("smile_text")->setText(QString::number(*radius));
+        smile_text_->setText(QString::number(*radius));
 }
 
-void main_wnd_UI::bin_auto() {
+void ImageTab::bin_auto() {
     if (!curr_img) return;
     const korvane_util::Image& image = *curr_img;
     const int m = static_cast<int>(image.columns()) / 2;
@@ -279,17 +282,17 @@ void main_wnd_UI::bin_auto() {
         return;
     }
     const BinZones zones = zones_around_trace(*extent, tilt.posy0);
-    widget<QLabel>("bin_liste_label")->setText(sky_text(zones.sky, ","));
-    widget<QLabel>("bin_size_label")->setText(QString::number(zones.bin_size));
-    widget<QLabel>("bin_posy_label")->setText(QString::number(zones.posy));
+    bin_list_label_->setText(sky_text(zones.sky, ","));
+    bin_size_label_->setText(QString::number(zones.bin_size));
+    bin_posy_label_->setText(QString::number(zones.posy));
     display_bin_zone(zones.sky, zones.bin_size, zones.posy);
 }
 
-void main_wnd_UI::show_reticule() {
+void ImageTab::show_reticule() {
     if (!curr_img) return;
-    auto* list = widget<QLabel>("bin_liste_label");
-    auto* size = widget<QLabel>("bin_size_label");
-    auto* posy = widget<QLabel>("bin_posy_label");
+    auto* list = bin_list_label_;
+    auto* size = bin_size_label_;
+    auto* posy = bin_posy_label_;
     if (list->text().isEmpty()) {
         const BinZones zones = default_bin_zones(static_cast<int>(curr_img->rows()));
         list->setText(sky_text(zones.sky, ","));
@@ -307,47 +310,46 @@ void main_wnd_UI::show_reticule() {
     display_bin_zone(*sky, bin_size, row);
 }
 
-void main_wnd_UI::display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy) {
-    auto* view = widget<ImageView>("image_view");
-    img_remove_overlays();
-    for (BandRegion* band : draw_bin_zones(*view, sky, bin_size, posy)) {
+void ImageTab::display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy) {
+    remove_overlays();
+    for (BandRegion* band : draw_bin_zones(*view_, sky, bin_size, posy)) {
         image_overlays.append(band);
-        connect(band, &BandRegion::region_change_finished, this, &main_wnd_UI::update_region_change);
+        connect(band, &BandRegion::region_change_finished, this, &ImageTab::update_region_change);
     }
 }
 
-void main_wnd_UI::update_region_change() {
+void ImageTab::update_region_change() {
     const std::optional<BinZones> zones = drawn_bin_zones(image_overlays);
     if (!zones) return;
-    widget<QLabel>("bin_liste_label")->setText(sky_text(zones->sky, ","));
-    widget<QLabel>("bin_size_label")->setText(QString::number(zones->bin_size));
-    widget<QLabel>("bin_posy_label")->setText(QString::number(zones->posy));
+    bin_list_label_->setText(sky_text(zones->sky, ","));
+    bin_size_label_->setText(QString::number(zones->bin_size));
+    bin_posy_label_->setText(QString::number(zones->posy));
 }
 
-void main_wnd_UI::erase_bin_zone() { img_remove_overlays(); }
+void ImageTab::erase_bin_zone() { remove_overlays(); }
 
-void main_wnd_UI::update_bin_conf() {
-    conf_editor->update_conf_file("bin_size: ", widget<QLabel>("bin_size_label")->text());
-    conf_editor->update_conf_file("sky: [", widget<QLabel>("bin_liste_label")->text() + "]");
+void ImageTab::update_bin_conf() {
+    emit conf_value_written("bin_size: ", bin_size_label_->text());
+    emit conf_value_written("sky: [", bin_list_label_->text() + "]");
 }
 
-void main_wnd_UI::saveas_img_clicked() {
+void ImageTab::saveas_img_clicked() {
     if (!curr_img) return;
-    const QString name = QFileDialog::getSaveFileName(ui, tr("Sauver fichier FITS image"), state.spc_file_dir,
-                                                      tr("Fichiers FITS 2D (*.fits *.fit)"));
+    const QString name = QFileDialog::getSaveFileName(
+        form_, tr("Sauver fichier FITS image"), state_.spc_file_dir, tr("Fichiers FITS 2D (*.fits *.fit)"));
     if (name.isEmpty()) return;
     try {
         korvane_util::save_fits_image(name.toStdString(), *curr_img, curr_img_header, "");
     } catch (const korvane_util::Stop&) {
-        QMessageBox::critical(ui, tr("Erreur"), tr("Ecriture impossible du fichier ") + name);
+        QMessageBox::critical(form_, tr("Erreur"), tr("Ecriture impossible du fichier ") + name);
     }
 }
 
-void main_wnd_UI::img_export() {
-    const QString proposed = widget<QLineEdit>("img_file_text")->text().section('.', 0, 0) + ".png";
-    const QString name = QFileDialog::getSaveFileName(ui, tr("Sauver fichier png"), proposed,
+void ImageTab::img_export() {
+    const QString proposed = file_text_->text().section('.', 0, 0) + ".png";
+    const QString name = QFileDialog::getSaveFileName(form_, tr("Sauver fichier png"), proposed,
                                                       tr("Fichiers png (*.png);;Tous les fichiers (*)"));
     if (name.isEmpty()) return;
-    if (!widget<ImageView>("image_view")->export_png(name, 1200))
-        QMessageBox::critical(ui, tr("Erreur"), tr("Ecriture impossible du fichier ") + name);
+    if (!view_->export_png(name, kExportWidth))
+        QMessageBox::critical(form_, tr("Erreur"), tr("Ecriture impossible du fichier ") + name);
 }

@@ -1,5 +1,7 @@
 // The image tab on small synthetic images: display and levels, the header table, numbered
 // series, clicks, the bin zones and the smile measurement; bad files.
+#include "editor/viewers/image_tab.h"
+
 #include <qcustomplot.h>
 
 #include <QLabel>
@@ -13,7 +15,10 @@
 #include <QtTest>
 #include <cmath>
 
-#include "editor/shell/main_wnd_UI.h"
+#include "editor/boxes/form_loader.h"
+#include "editor/common/editor_state.h"
+#include "editor/common/form_widget.h"
+#include "editor/common/paths.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"
 #include "tests/support/capture.h"
@@ -29,11 +34,23 @@ double line_pixel(double column, double centre) {
     return 100.0 + 5000.0 * std::exp(-0.5 * std::pow((column - centre) / 1.5, 2));
 }
 
+// The image tab alone on a loaded form.
+struct ImageRoom {
+    std::unique_ptr<QMainWindow> form{qobject_cast<QMainWindow*>(load_form(resource_path("editor_6.ui")))};
+    EditorState state;
+    ImageTab tab{form.get(), state};
+
+    template <class T>
+    T* widget(const QString& name) const {
+        return form_widget<T>(form.get(), name);
+    }
+};
+
 // Displays a file in the tab and waits for it.
-bool display(main_wnd_UI& window, const QString& file) {
-    QSignalSpy shown(&window, &main_wnd_UI::img_displayed);
+bool display(ImageRoom& window, const QString& file) {
+    QSignalSpy shown(&window.tab, &ImageTab::img_displayed);
     window.widget<QLineEdit>("img_file_text")->setText(file);
-    window.img_display(file);
+    window.tab.img_display(file);
     return shown.wait(10000);
 }
 
@@ -47,7 +64,7 @@ private:
 
 private slots:
     void first_display_takes_automatic_levels_and_later_ones_keep_the_observers() {
-        main_wnd_UI window;
+        ImageRoom window;
         auto* view = window.widget<ImageView>("image_view");
         QCOMPARE(view->levels().high, 1.0);
         // Pixels -50 .. 149 by column: the 99th percentile lies at 0.99 * 199 = 197.01.
@@ -62,14 +79,14 @@ private slots:
         QVERIFY(display(window, second));
         QCOMPARE(view->levels().low, 10.0);
         QCOMPARE(view->levels().high, 20.0);
-        window.seuils_auto_clicked();
+        window.tab.seuils_auto_clicked();
         QCOMPARE(view->levels().low, 0.0);
         QCOMPARE(view->levels().high, 3.0 * 197.01);
     }
 
     // A normalised first image has an upper level of exactly 1; the next image still keeps it.
     void levels_of_a_normalised_first_image_stay_for_the_next() {
-        main_wnd_UI window;
+        ImageRoom window;
         auto* view = window.widget<ImageView>("image_view");
         const QString normalised = korvane_test::write_test_image(
             file("norm-1.fits"), 4, 200, [](std::size_t, std::size_t c) { return std::min(1.0, c / 150.0); });
@@ -84,13 +101,13 @@ private slots:
     }
 
     void header_table_holds_all_cards_but_the_last() {
-        main_wnd_UI window;
+        ImageRoom window;
         // SIMPLE, BITPIX, NAXIS, NAXIS1, NAXIS2 and 15 cards of our own.
         QVERIFY(
             display(window, korvane_test::write_test_image(
                                 file("cards.fits"), 3, 3, [](std::size_t, std::size_t) { return 1.0; }, 15)));
         auto* table = window.widget<QTableWidget>("header_img_table");
-        QCOMPARE(window.curr_img_header.cards().size(), std::size_t(20));
+        QCOMPARE(window.tab.curr_img_header.cards().size(), std::size_t(20));
         QCOMPARE(table->rowCount(), 19);
         QCOMPARE(table->item(0, 0)->text(), QString("SIMPLE"));
         QCOMPARE(table->item(0, 1)->text(), QString("True"));
@@ -99,31 +116,31 @@ private slots:
     }
 
     void series_steps_and_stops_at_its_ends() {
-        main_wnd_UI window;
+        ImageRoom window;
         for (const char* name : {"m57-1.fits", "m57-2.fits"})
             korvane_test::write_test_image(file(name), 3, 3, [](std::size_t, std::size_t) { return 1.0; });
         QVERIFY(display(window, file("m57-1.fits")));
         auto* path = window.widget<QLineEdit>("img_file_text");
-        korvane_test::Captured printed = korvane_test::capture([&] { window.img_moins(); });
+        korvane_test::Captured printed = korvane_test::capture([&] { window.tab.img_moins(); });
         QCOMPARE(path->text(), file("m57-1.fits"));
         QVERIFY(printed.lines.empty());
-        QSignalSpy shown(&window, &main_wnd_UI::img_displayed);
-        printed = korvane_test::capture([&] { window.img_plus(); });
+        QSignalSpy shown(&window.tab, &ImageTab::img_displayed);
+        printed = korvane_test::capture([&] { window.tab.img_plus(); });
         QCOMPARE(path->text(), file("m57-2.fits"));
         QCOMPARE(printed.lines,
                  std::vector<std::string>{("Fichier image : " + file("m57-2.fits")).toStdString()});
         QVERIFY(shown.wait(10000));
-        printed = korvane_test::capture([&] { window.img_plus(); });
+        printed = korvane_test::capture([&] { window.tab.img_plus(); });
         QCOMPARE(printed.lines, std::vector<std::string>{"Dernier fichier image"});
         path->setText(file("flat.fits"));
-        printed = korvane_test::capture([&] { window.img_plus(); });
+        printed = korvane_test::capture([&] { window.tab.img_plus(); });
         QCOMPARE(printed.lines, std::vector<std::string>{"Indice non détecté"});
     }
 
     void clicks_mark_points_and_lines_and_remove_a_clicked_line() {
-        main_wnd_UI window;
-        window.ui->resize(1400, 900);
-        window.show();
+        ImageRoom window;
+        window.form->resize(1400, 900);
+        window.form->show();
         auto* view = window.widget<ImageView>("image_view");
         QVERIFY(display(window,
                         korvane_test::write_test_image(file("wide.fits"), 100, 1200,
@@ -132,56 +149,62 @@ private slots:
         for (int x : {12, 340, 1020}) korvane_test::click_pixel(view, x, 50, Qt::ShiftModifier);
         QCOMPARE(window.widget<QLineEdit>("img_list_point_text")->text(), QString("12,340,1020"));
         QCOMPARE(view->marker_count(), 3);
-        QVERIFY(window.ui->statusBar()->currentMessage().startsWith("click x : 1020 , y : 50 , I : 1070"));
-        window.img_effacer_point();
+        QVERIFY(window.form->statusBar()->currentMessage().startsWith("click x : 1020 , y : 50 , I : 1070"));
+        window.tab.img_effacer_point();
         QCOMPARE(view->marker_count(), 0);
         QCOMPARE(window.widget<QLineEdit>("img_list_point_text")->text(), QString("12,340,1020"));
 
         korvane_test::click_pixel(view, 600, 50, Qt::NoModifier);
-        QCOMPARE(window.image_overlays.size(), qsizetype(0));
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(0));
         korvane_test::click_pixel(view, 600, 50, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(window.image_overlays.size(), qsizetype(0));
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(0));
         korvane_test::click_pixel(view, 600, 50, Qt::ControlModifier);
-        QCOMPARE(window.image_overlays.size(), qsizetype(1));
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(1));
         korvane_test::click_pixel(view, 600, 20, Qt::ControlModifier);
-        QCOMPARE(window.image_overlays.size(), qsizetype(0));
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(0));
         QCOMPARE(view->plot()->itemCount(), 1);  // the image itself
         korvane_test::click_pixel(view, 300, 70, Qt::AltModifier);
-        QCOMPARE(window.last_hor_line, 70);
-        window.recall_hor_line();
-        QCOMPARE(window.image_overlays.size(), qsizetype(2));
+        QCOMPARE(window.tab.last_hor_line, 70);
+        window.tab.recall_hor_line();
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(2));
     }
 
     void default_zones_drawn_and_erased() {
-        main_wnd_UI window;
+        ImageRoom window;
         QVERIFY(
             display(window, korvane_test::write_test_image(file("tall.fits"), 1000, 600,
                                                            [](std::size_t, std::size_t) { return 10.0; })));
-        window.show_reticule();
+        window.tab.show_reticule();
         QCOMPARE(window.widget<QLabel>("bin_posy_label")->text(), QString("500"));
         QCOMPARE(window.widget<QLabel>("bin_size_label")->text(), QString("83"));
         QCOMPARE(window.widget<QLabel>("bin_liste_label")->text(), QString("227,61,61,227"));
-        QCOMPARE(window.image_overlays.size(), qsizetype(3));
-        auto* binning = qobject_cast<BandRegion*>(window.image_overlays[0]);
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(3));
+        auto* binning = qobject_cast<BandRegion*>(window.tab.image_overlays[0]);
         QVERIFY(binning != nullptr);
         QCOMPARE(binning->lo(), 459.0);
         QCOMPARE(binning->hi(), 541.0);
 
-        window.erase_bin_zone();
-        QCOMPARE(window.image_overlays.size(), qsizetype(0));
+        QSignalSpy written(&window.tab, &ImageTab::conf_value_written);
+        window.tab.update_bin_conf();
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written[0], QVariantList({"bin_size: ", "83"}));
+        QCOMPARE(written[1], QVariantList({"sky: [", "227,61,61,227]"}));
+
+        window.tab.erase_bin_zone();
+        QCOMPARE(window.tab.image_overlays.size(), qsizetype(0));
     }
 
     void smile_of_straight_and_curved_lines() {
-        main_wnd_UI window;
+        ImageRoom window;
         auto* smile = window.widget<QLineEdit>("smile_text");
         smile->setText("keep");
         QVERIFY(display(window, korvane_test::write_test_image(
                                     file("straight.fits"), 400, 1000,
                                     [](std::size_t, std::size_t c) { return line_pixel(c, 520.0); })));
-        window.img_compute_smile();
-        QVERIFY(window.smile_roi != nullptr);
-        QCOMPARE(window.smile_roi->region(), QRectF(500, 40, 60, 320));
-        window._on_smile_roi_final();
+        window.tab.img_compute_smile();
+        QVERIFY(window.tab.smile_roi != nullptr);
+        QCOMPARE(window.tab.smile_roi->region(), QRectF(500, 40, 60, 320));
+        window.tab._on_smile_roi_final();
         QCOMPARE(smile->text(), QString("keep"));
 
         // A circle of radius 2000 whose centre lies 2000 columns right of the line's middle:
@@ -191,31 +214,31 @@ private slots:
             return line_pixel(c, 2520.0 - std::sqrt(2000.0 * 2000.0 - t * t));
         };
         QVERIFY(display(window, korvane_test::write_test_image(file("curved.fits"), 400, 1000, curved)));
-        window._on_smile_roi_final();
+        window.tab._on_smile_roi_final();
         const int radius = smile->text().toInt();
         QVERIFY2(radius < -1800 && radius > -2200, qPrintable(smile->text()));
-        window.img_compute_smile();
-        QVERIFY(window.smile_roi == nullptr);
+        window.tab.img_compute_smile();
+        QVERIFY(window.tab.smile_roi == nullptr);
     }
 
     void bad_files_name_themselves_and_keep_the_image() {
-        main_wnd_UI window;
+        ImageRoom window;
         const QString good = korvane_test::write_test_image(file("good.fits"), 5, 7,
                                                             [](std::size_t, std::size_t) { return 3.0; });
         QVERIFY(display(window, good));
-        const auto* shown = window.curr_img.get();
+        const auto* shown = window.tab.curr_img.get();
         for (auto kind : {korvane_test::SpoiledFits::cube, korvane_test::SpoiledFits::truncated,
                           korvane_test::SpoiledFits::table, korvane_test::SpoiledFits::text}) {
             const QString bad =
                 korvane_test::write_spoiled_fits(file(QString("bad%1.fits").arg(int(kind))), kind);
             korvane_test::MessageBoxWatcher boxes;
             korvane_test::capture([&] {
-                window.img_display(bad);
+                window.tab.img_display(bad);
                 QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), qsizetype(1), 10000);
             });
             QCOMPARE(boxes.titles(), QStringList({"Erreur"}));
             QVERIFY2(boxes.texts().first().contains(bad), qPrintable(boxes.texts().first()));
-            QCOMPARE(window.curr_img.get(), shown);
+            QCOMPARE(window.tab.curr_img.get(), shown);
             QCOMPARE(window.widget<ImageView>("image_view")->image(), shown);
         }
     }
