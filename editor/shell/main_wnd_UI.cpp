@@ -24,7 +24,13 @@
 #include "editor/editors/conf_editor.h"
 #include "editor/editors/obs_editor.h"
 #include "editor/help/help_page.h"
+#include "editor/runner/local_command_server.h"
+#include "editor/runner/runner.h"
+#include "editor/shell/ini_file.h"
+#include "editor/shell/no_guided_panels.h"
+#include "editor/shell/reference_configurations.h"
 #include "editor/shell/stdout_redirector.h"
+#include "editor/shell/version_check.h"
 #include "editor/viewers/image_tab.h"
 #include "editor/viewers/spectrum_tab.h"
 
@@ -36,6 +42,7 @@ constexpr int observation_page = 4;
 
 main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     load_form();
+    guided_preferences = read_settings(ui, state);
 
     redirector = new StdoutRedirector(this);
     redirector->install();
@@ -62,6 +69,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     spectrum_tab = new SpectrumTab(ui, state, this);
     setup_response_tab();
     help_page = new HelpPage(ui, state, this);
+    make_runner();
 
     widget<QTabWidget>("tab_main")->setCurrentIndex(0);
     widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
@@ -72,12 +80,37 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
             &main_wnd_UI::console_clear);
     connect(widget<QPushButton>("console_save_btn"), &QPushButton::clicked, this, &main_wnd_UI::console_save);
 
+    restore_from_ini();
+
     intf_justLRcalib_flag = false;
     if (state.interface_std) {
         interface_standard();
     } else {
         interface_advanced();
     }
+    make_naming_rules();
+    check_version();
+    local_server = new LocalCommandServer(state.configuration_file_dir, "MonAppli", this);
+    local_server->start();
+    connect(local_server, &LocalCommandServer::traitement_recu, runner, &Runner::lancer_traitement);
+}
+
+void main_wnd_UI::make_runner() {
+    guided_run_panels = std::make_unique<NoGuidedPanels>();
+    RunnerRooms rooms{
+        [this] { obs_editor->obs_save_clicked(); }, [this] { return conf_editor->conf_save_clicked(); },
+        [this](const QString& path) { conf_editor->read_conf_file(path); },
+        [this] { spectrum_tab->spc_efface_clicked(); }, [this] { spectrum_tab->spc_display_clicked(); }};
+    runner = new Runner(ui, state, std::move(rooms), *guided_run_panels, this);
+}
+
+void main_wnd_UI::check_version() {
+    version_check = new VersionCheck(widget<QLabel>("version_label"), state.version, this);
+    version_check->start();
+}
+
+void main_wnd_UI::install_configuration(const QString& mode) {
+    ::install_configuration(ui, data_path("_configuration"), mode);
 }
 
 main_wnd_UI::~main_wnd_UI() {
@@ -105,6 +138,10 @@ void main_wnd_UI::connect_shell_actions() {
     connect(widget<QPushButton>("lang_button"), &QPushButton::clicked, this,
             &main_wnd_UI::lang_switch_clicked);
     connect(widget<QPushButton>("Exit"), &QPushButton::clicked, this, &main_wnd_UI::exit_clicked);
+    connect(widget<QAction>("actionConfiguration_Standard_HR"), &QAction::triggered, this,
+            [this] { install_configuration("HR"); });
+    connect(widget<QAction>("actionConfiguration_Standard_LR"), &QAction::triggered, this,
+            [this] { install_configuration("LR"); });
 }
 
 void main_wnd_UI::show() {
@@ -114,12 +151,23 @@ void main_wnd_UI::show() {
 
 void main_wnd_UI::remove_console_capture() { redirector->remove(); }
 
+void main_wnd_UI::save_at_exit() {
+    save_ini();
+    write_settings(ui, state);
+}
+
 void main_wnd_UI::closeEvent() {
     remove_console_capture();
     while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+    try {
+        save_at_exit();
+    } catch (const std::exception&) {
+        // The program ends whatever the saving met.
+    }
 }
 
 void main_wnd_UI::exit_clicked() {
+    save_at_exit();
     remove_console_capture();
     print_text("exit");
     for (QDockWidget* dock : ui->findChildren<QDockWidget*>()) {

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QPointF>
@@ -20,6 +21,7 @@
 #include <QVector>
 #include <QWidget>
 #include <array>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@
 
 #include "editor/common/editor_state.h"
 #include "editor/common/form_widget.h"
+#include "editor/shell/settings.h"
 #include "engine/config_value.h"
 #include "toolkit/fits_header.h"
 #include "toolkit/image.h"
@@ -34,6 +37,11 @@
 class ConfEditor;
 class ImageTab;
 class ObsEditor;
+class GuidedRunPanels;
+class IniFile;
+class LocalCommandServer;
+class Runner;
+class VersionCheck;
 class QAbstractButton;
 class QListWidgetItem;
 class QMenu;
@@ -45,11 +53,18 @@ class QCPAbstractItem;
 class QCPItemLine;
 class RectRegion;
 
+// The configuration directory beside the program cannot be listed: the editor cannot start.
+class NoConfigurationDirectory : public std::exception {
+public:
+    const char* what() const noexcept override { return "no configuration directory"; }
+};
+
 class main_wnd_UI : public QObject {
     Q_OBJECT
 public:
     // Builds the window hidden, in the order of its construction steps. Throws FormLoadError when
-    // editor_6.ui cannot be opened (the program then ends with status -1).
+    // editor_6.ui cannot be opened (the program then ends with status -1), and
+    // NoConfigurationDirectory when the configuration directory cannot be listed (status 0).
     explicit main_wnd_UI(QObject* parent = nullptr);
     ~main_wnd_UI() override;
 
@@ -71,10 +86,31 @@ public:
     void console_save();
     void interface_standard();
     void interface_advanced();
+    // The menu commands: the two reference configurations of mode ("HR" or "LR") installed.
+    void install_configuration(const QString& mode);
+    // Starts the version check; its answer comes later and only colours version_label.
+    void check_version();
 
     QMainWindow* ui = nullptr;
     EditorState state;
     StdoutRedirector* redirector = nullptr;
+
+    // ---- Settings store and ini file (shell/settings, shell/ini_file, shell/main_wnd_ini.cpp) ----
+    // The ini file read at start (construction step 16): configuration list, the configuration
+    // shown, the last observation file, the naming fields.
+    void restore_from_ini();
+    // Stores the exit's values into the ini file and writes it.
+    void save_ini();
+
+    std::unique_ptr<IniFile> ini;
+    GuidedPreferences guided_preferences;
+    QMap<QString, QString> regle_noms_dict;  // postfix_img, postfix_cal, file_sep of the guided naming
+
+    // ---- Runner (runner/) ----
+    Runner* runner = nullptr;
+    std::unique_ptr<GuidedRunPanels> guided_run_panels;
+    LocalCommandServer* local_server = nullptr;
+    VersionCheck* version_check = nullptr;
 
     // ---- Guided set-up panels (panels/) ----
     // Wires the four panels, creates the parameter boxes hidden and links them to their hover
@@ -105,4 +141,8 @@ private:
     void load_form();
     void remove_console_capture();
     void connect_shell_actions();
+    void make_runner();
+    void restore_observation_file();
+    void make_naming_rules();
+    void save_at_exit();
 };
