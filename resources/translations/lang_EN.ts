@@ -5,6 +5,10 @@
      "korvane" that EditorTranslator consults for any class or form. -->
 <context>
     <name>korvane</name>
+    <message><source>&amp;Interface</source><translation>&amp;Interface</translation></message>
+    <message><source>&amp;Lancer</source><translation>&amp;Run</translation></message>
+    <message><source>&amp;Quitter</source><translation>&amp;Exit</translation></message>
+    <message><source>&amp;Avancée</source><translation>&amp;Advanced</translation></message>
     <message><source> : NAXIS1 ne correspond pas aux données</source><translation>: NAXIS1 does not match the data</translation></message>
     <message><source> enregistré</source><translation> saved</translation></message>
     <message><source>*** Modifier le nom du fichier calib_file</source><translation>*** Change the calib_file file name</translation></message>

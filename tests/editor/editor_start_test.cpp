@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(window.widget<QPushButton>("lang_button")->text(), "En");
             auto* tabs = window.widget<QTabWidget>("tab_main");
             QCOMPARE(tabs->tabText(5), "Gallery");
-            QCOMPARE(window.widget<QPushButton>("run_korvane_btn")->text(), "Run");
+            QCOMPARE(window.widget<QPushButton>("run_korvane_btn")->text(), "&Run");
             QVERIFY(window.widget<QTextEdit>("log_edit")->toPlainText().contains("Local server active"));
             window.show();
             QVERIFY(!korvane_test::save_screenshot(window.ui, "window_english").isEmpty());
