@@ -32,6 +32,7 @@
 #include "editor/shell/stdout_redirector.h"
 #include "editor/shell/version_check.h"
 #include "editor/viewers/image_tab.h"
+#include "editor/viewers/response_tab.h"
 #include "editor/viewers/spectrum_tab.h"
 
 namespace {
@@ -67,7 +68,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     image_tab = new ImageTab(ui, state, this);
     connect(image_tab, &ImageTab::conf_value_written, conf_editor, &ConfEditor::update_conf_file);
     spectrum_tab = new SpectrumTab(ui, state, this);
-    setup_response_tab();
+    response_tab = new ResponseTab(ui, state, *spectrum_tab, this);
     help_page = new HelpPage(ui, state, this);
     make_runner();
 

@@ -47,6 +47,7 @@ class QListWidgetItem;
 class QMenu;
 class QPoint;
 class HelpPage;
+class ResponseTab;
 class SpectrumTab;
 class StdoutRedirector;
 class QCPAbstractItem;
@@ -131,8 +132,8 @@ public:
     // ---- Spectrum tab (viewers/spectrum_tab.h) ----
     SpectrumTab* spectrum_tab = nullptr;
 
-    // ---- Response builder tab (viewers/response_tab.cpp) ----
-    void setup_response_tab();
+    // ---- Response builder tab (viewers/response_tab.h) ----
+    ResponseTab* response_tab = nullptr;
 
     // ---- Help page (help/help_page.h) ----
     HelpPage* help_page = nullptr;
