@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_names.h"
 #include "engine/formats.h"
 #include "toolkit/console.h"
 #include "toolkit/image_commands.h"
@@ -514,10 +515,18 @@ void check_arguments(const Command& command, const ConfigValue& value) {
         const Argument& argument = command.arguments[i];
         if (argument.kind != Kind::Name && !passes(argument, items[i])) stop(1, argument.message);
     }
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (command.arguments[i].kind == Kind::Name && !items[i].is_text())
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (command.arguments[i].kind != Kind::Name) continue;
+        if (!items[i].is_text())
             stop(1, "CONFIGURATION ERROR: argument " + std::to_string(i + 1) + " of " +
                         std::string(command.key) + " is not a text (a file name or a header key).");
+        // A command reads and writes only files of the working directory.
+        const std::string& text = items[i].as_text();
+        if (has_directory_part(text) || text == "..")
+            stop(1, {"CONFIGURATION ERROR: argument " + std::to_string(i + 1) + " of " +
+                         std::string(command.key) + " (" + text + ") has a directory part.",
+                     "(names are files of the working directory)"});
+    }
 }
 
 // The report form with each "{i}" replaced by argument i.
