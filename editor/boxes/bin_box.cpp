@@ -14,7 +14,7 @@
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"
 
-BIN_box::BIN_box(main_wnd_UI* main_window, YAML::Node binning)
+BIN_box::BIN_box(main_wnd_UI* main_window, korvane::ConfigValue& binning)
     : ImageBox("binning.ui", "bin_view", tr("Gestion zones de binning"), main_window), binning_(binning) {
     connect(field<QPushButton>("img_next_btn"), &QPushButton::clicked, this, &BIN_box::img_next);
     connect(field<QPushButton>("img_prev_btn"), &QPushButton::clicked, this, &BIN_box::img_prev);
@@ -23,10 +23,10 @@ BIN_box::BIN_box(main_wnd_UI* main_window, YAML::Node binning)
 }
 
 void BIN_box::set_config() {
-    const YAML::Node& group = binning_;
-    field<QLineEdit>("sky_zone_text")->setText(join_values(group["sky"], ", "));
-    field<QLineEdit>("bin_size_text")->setText(scalar_text(group["bin_size"]));
-    field<QLabel>("posy_lbl")->setText(scalar_text(group["posy"]));
+    const korvane::ConfigValue& group = binning_;
+    field<QLineEdit>("sky_zone_text")->setText(join_values(group.find("sky"), ", "));
+    field<QLineEdit>("bin_size_text")->setText(scalar_text(group.find("bin_size")));
+    field<QLabel>("posy_lbl")->setText(scalar_text(group.find("posy")));
 }
 
 void BIN_box::set_image(const QString& panel_name) {
@@ -86,28 +86,28 @@ void BIN_box::erase_bin_zone() { remove_overlays(); }
 void BIN_box::store_config() {
     const QString sky = field<QLineEdit>("sky_zone_text")->text();
     if (sky.isEmpty()) {
-        binning_["sky"] = std::vector<int>{0, 0, 0, 0};
+        binning_.set("sky", whole_list({0, 0, 0, 0}));
         print_text(tr("Erreur valeur sky non valide"));
     } else {
         const std::optional<QList<int>> values = whole_numbers(sky);
         if (!values) return;
-        binning_["sky"] = std::vector<int>(values->begin(), values->end());
+        binning_.set("sky", whole_list(*values));
     }
     const QString bin_size = field<QLineEdit>("bin_size_text")->text();
     if (bin_size.isEmpty()) {
-        binning_["bin_size"] = 0;
+        binning_.set("bin_size", korvane::ConfigValue::integer(0));
         print_text(tr("Erreur valeur bin size à zéro"));
     } else {
         const std::optional<int> value = whole_number(bin_size);
         if (!value) return;
-        binning_["bin_size"] = *value;
+        binning_.set("bin_size", korvane::ConfigValue::integer(*value));
     }
     const QString posy = field<QLabel>("posy_lbl")->text();
     if (posy.isEmpty()) {
-        binning_["posy"] = 0;
+        binning_.set("posy", korvane::ConfigValue::integer(0));
         print_text(tr("Erreur valeur posy à zéro"));
     } else if (const std::optional<int> value = whole_number(posy)) {
-        binning_["posy"] = *value;
+        binning_.set("posy", korvane::ConfigValue::integer(*value));
     }
 }
 

@@ -3,15 +3,14 @@
 // as the observer drags them.
 #pragma once
 
-#include <yaml-cpp/yaml.h>
-
 #include "editor/boxes/image_box.h"
+#include "engine/config_value.h"
 
 class BIN_box : public ImageBox {
     Q_OBJECT
 public:
     // binning: the panels' binning group (sky, bin_size, posy), written by store_config.
-    BIN_box(main_wnd_UI* mainwindow, YAML::Node binning);
+    BIN_box(main_wnd_UI* mainwindow, korvane::ConfigValue& binning);
 
     void set_config();
     void set_image(const QString& panel_name);
@@ -29,5 +28,5 @@ private:
     void step(int direction);
     void update_region_change();
 
-    YAML::Node binning_;
+    korvane::ConfigValue& binning_;
 };

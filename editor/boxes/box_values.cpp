@@ -3,17 +3,25 @@
 #include <QLocale>
 
 #include "editor/common/print_text.h"
-#include "toolkit/number_text.h"
+#include "editor/common/value_text.h"
 
-QString scalar_text(const YAML::Node& node) {
-    return node && node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
+using korvane::ConfigValue;
+
+QString scalar_text(const ConfigValue* value) {
+    return value ? scalar_field_text(*value).value_or(QString()) : QString();
 }
 
-QString join_values(const YAML::Node& node, const QString& separator) {
-    if (!node || !node.IsSequence()) return scalar_text(node);
+QString join_values(const ConfigValue* value, const QString& separator) {
+    if (value == nullptr || !value->is_list()) return scalar_text(value);
     QStringList items;
-    for (const YAML::Node& item : node) items << scalar_text(item);
+    for (const ConfigValue& item : value->items()) items << scalar_text(&item);
     return items.join(separator);
+}
+
+ConfigValue whole_list(const QList<int>& values) {
+    std::vector<ConfigValue> items;
+    for (int value : values) items.push_back(ConfigValue::integer(value));
+    return ConfigValue::list(std::move(items));
 }
 
 QStringList split_values(const QString& text) {
@@ -47,15 +55,13 @@ std::optional<double> real_number(const QString& text) {
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-YAML::Node real_node(double value) { return YAML::Node(korvane_util::shortest_text(value)); }
-
-void store_auto_number(YAML::Node& group, const char* key, const QString& text, const QString& message) {
+void store_auto_number(ConfigValue& group, const char* key, const QString& text, const QString& message) {
     if (text.isEmpty() || text == "Auto") {
         group.remove(key);
         return;
     }
     if (const std::optional<double> value = real_number(text)) {
-        group[key] = real_node(*value);
+        group.set(key, ConfigValue::real(*value));
     } else {
         print_text(message);
     }

@@ -27,7 +27,7 @@ std::unique_ptr<QDoubleValidator> whole_number_validator() {
 }
 }  // namespace
 
-GEOM_box::GEOM_box(main_wnd_UI* main_window, YAML::Node geometry)
+GEOM_box::GEOM_box(main_wnd_UI* main_window, korvane::ConfigValue& geometry)
     : LampImageBox("geom_img.ui", "geom_view", tr("Géométrie du spectre"), main_window), geometry_(geometry) {
     field<QLineEdit>("tilt_text")->setValidator(new AutoOrDoubleValidator(this));
     field<QLineEdit>("slant_text")->setValidator(new AutoOrDoubleValidator(this));
@@ -38,17 +38,16 @@ GEOM_box::GEOM_box(main_wnd_UI* main_window, YAML::Node geometry)
 }
 
 void GEOM_box::set_config(const std::array<bool, 3>& hidden) {
-    const YAML::Node& group = geometry_;
-    field<QLineEdit>("xlimit_text")->setText(join_values(group["xlimit"], ", "));
-    field<QLineEdit>("ylimit_text")
-        ->setText(group["posy_exclude"] ? join_values(group["posy_exclude"], ", ") : "");
-    field<QLineEdit>("tilt_text")->setText(group["tilt"] ? scalar_text(group["tilt"]) : "Auto");
+    const korvane::ConfigValue& group = geometry_;
+    field<QLineEdit>("xlimit_text")->setText(join_values(group.find("xlimit"), ", "));
+    field<QLineEdit>("ylimit_text")->setText(join_values(group.find("posy_exclude"), ", "));
+    field<QLineEdit>("tilt_text")->setText(group.find("tilt") ? scalar_text(group.find("tilt")) : "Auto");
     field<QLineEdit>("slant_text")
-        ->setText(group["slant"] ? scalar_text(group["slant"])
-                  : hidden[0]    ? "Auto"
-                                 : "0");
+        ->setText(group.find("slant") ? scalar_text(group.find("slant"))
+                  : hidden[0]         ? "Auto"
+                                      : "0");
     field<QLineEdit>("smile_text")
-        ->setText(group["smile_radius"] ? scalar_text(group["smile_radius"]) : "None");
+        ->setText(group.find("smile_radius") ? scalar_text(group.find("smile_radius")) : "None");
     field<QFrame>("frame_tilt_slant")->setVisible(!hidden[0]);
     if (hidden[0]) {
         field<QLineEdit>("tilt_text")->setText("Auto");
@@ -142,7 +141,7 @@ void GEOM_box::store_config() {
     const QString xlimit = field<QLineEdit>("xlimit_text")->text();
     if (!xlimit.isEmpty()) {
         if (const std::optional<QList<int>> values = whole_numbers(xlimit)) {
-            geometry_["xlimit"] = std::vector<int>(values->begin(), values->end());
+            geometry_.set("xlimit", whole_list(*values));
         } else {
             print_text(tr("Erreur valeur xlimit non valide"));
         }
@@ -155,7 +154,7 @@ void GEOM_box::store_config() {
         const std::optional<int> a = whole_number(pieces[0]);
         const std::optional<int> b = pieces.size() >= 2 ? whole_number(pieces[1]) : std::nullopt;
         if (a && b) {
-            geometry_["posy_exclude"] = std::vector<int>{std::min(*a, *b), std::max(*a, *b)};
+            geometry_.set("posy_exclude", whole_list({std::min(*a, *b), std::max(*a, *b)}));
         } else {
             print_text(tr("Erreur valeur ylimit non valide"));
         }
@@ -167,9 +166,9 @@ void GEOM_box::store_config() {
     const QString smile = field<QLineEdit>("smile_text")->text();
     if (!smile.isEmpty() && smile != "None") {
         if (const std::optional<int> whole = whole_number(smile)) {
-            geometry_["smile_radius"] = *whole;
+            geometry_.set("smile_radius", korvane::ConfigValue::integer(*whole));
         } else if (const std::optional<double> radius = real_number(smile)) {
-            geometry_["smile_radius"] = real_node(*radius);
+            geometry_.set("smile_radius", korvane::ConfigValue::real(*radius));
         } else {
             print_text(tr("Erreur valeur smile radius non valide"));
         }

@@ -3,11 +3,10 @@
 // their limits picked on the image and a smile measurement.
 #pragma once
 
-#include <yaml-cpp/yaml.h>
-
 #include <array>
 
 #include "editor/boxes/image_box.h"
+#include "engine/config_value.h"
 
 class QCPItemLine;
 class RectRegion;
@@ -16,7 +15,7 @@ class GEOM_box : public LampImageBox {
     Q_OBJECT
 public:
     // geometry: the panels' geometry group, written by store_config.
-    GEOM_box(main_wnd_UI* mainwindow, YAML::Node geometry);
+    GEOM_box(main_wnd_UI* mainwindow, korvane::ConfigValue& geometry);
 
     // hidden: [hide tilt and slant, (no effect), hide smile].
     void set_config(const std::array<bool, 3>& hidden = {true, true, true});
@@ -38,5 +37,5 @@ private:
     void add_limit(const QString& field_name, double at, bool vertical, const QColor& first,
                    const QColor& second);
 
-    YAML::Node geometry_;
+    korvane::ConfigValue& geometry_;
 };

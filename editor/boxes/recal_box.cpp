@@ -33,7 +33,7 @@ QString cell_text(const QTableWidget* table, int row, int column) {
 
 }  // namespace
 
-RECAL_box::RECAL_box(main_wnd_UI* main_window, YAML::Node calibration)
+RECAL_box::RECAL_box(main_wnd_UI* main_window, korvane::ConfigValue& calibration)
     : LampImageBox("recalage.ui", "image_view", tr("Raies de recalage"), main_window),
       calibration_(calibration) {
     field<QLineEdit>("posy_text")->setValidator(new QIntValidator(0, 10000, this));
@@ -64,18 +64,20 @@ void RECAL_box::set_config(const QString& panel_name) {
     }
     combo->setCurrentIndex(0);
     line_chosen(combo->currentIndex());
-    const YAML::Node& group = calibration_;
-    const YAML::Node positions = group["line_pos"], wavelengths = group["wavelength"];
-    if (!positions || !wavelengths || !positions.IsSequence() || !wavelengths.IsSequence() ||
-        positions.size() == 0 || wavelengths.size() == 0)
+    const korvane::ConfigValue* position_list = calibration_.find("line_pos");
+    const korvane::ConfigValue* wavelength_list = calibration_.find("wavelength");
+    if (!position_list || !wavelength_list || !position_list->is_list() || !wavelength_list->is_list() ||
+        position_list->items().empty() || wavelength_list->items().empty())
         return;
+    const std::vector<korvane::ConfigValue>& positions = position_list->items();
+    const std::vector<korvane::ConfigValue>& wavelengths = wavelength_list->items();
     auto* table = field<QTableWidget>("recal_table");
     table->setRowCount(static_cast<int>(wavelengths.size()));
     for (std::size_t i = 0; i < wavelengths.size(); ++i) {
         const int row = static_cast<int>(i);
         table->setItem(row, 0,
-                       new QTableWidgetItem(i < positions.size() ? scalar_text(positions[i]) : QString()));
-        table->setItem(row, 1, new QTableWidgetItem(scalar_text(wavelengths[i])));
+                       new QTableWidgetItem(i < positions.size() ? scalar_text(&positions[i]) : QString()));
+        table->setItem(row, 1, new QTableWidgetItem(scalar_text(&wavelengths[i])));
     }
 }
 
@@ -127,19 +129,19 @@ void RECAL_box::remove_row() {
 
 void RECAL_box::store_config() {
     const auto* table = field<QTableWidget>("recal_table");
-    std::vector<int> positions;
-    YAML::Node wavelengths(YAML::NodeType::Sequence);
+    QList<int> positions;
+    std::vector<korvane::ConfigValue> wavelengths;
     for (int row = 0; row < table->rowCount(); ++row) {
         const std::optional<int> position = whole_number(cell_text(table, row, 0));
         const std::optional<double> wavelength = real_number(cell_text(table, row, 1));
         if (!position || !wavelength || table->item(row, 0) == nullptr || table->item(row, 1) == nullptr)
             continue;
         positions.push_back(*position);
-        wavelengths.push_back(real_node(*wavelength));
+        wavelengths.push_back(korvane::ConfigValue::real(*wavelength));
     }
     if (positions.empty()) return;
-    calibration_["line_pos"] = positions;
-    calibration_["wavelength"] = wavelengths;
+    calibration_.set("line_pos", whole_list(positions));
+    calibration_.set("wavelength", korvane::ConfigValue::list(std::move(wavelengths)));
 }
 
 void RECAL_box::closeEvent(QCloseEvent* event) {

@@ -3,9 +3,8 @@
 // the wavelength comes from a list of reference lines, and the pair joins the table.
 #pragma once
 
-#include <yaml-cpp/yaml.h>
-
 #include "editor/boxes/image_box.h"
+#include "engine/config_value.h"
 
 class QCPItemLine;
 
@@ -13,7 +12,7 @@ class RECAL_box : public LampImageBox {
     Q_OBJECT
 public:
     // calibration: the panels' spectral calibration group, written by store_config.
-    RECAL_box(main_wnd_UI* mainwindow, YAML::Node calibration);
+    RECAL_box(main_wnd_UI* mainwindow, korvane::ConfigValue& calibration);
 
     void set_config(const QString& panel_name);
     void set_image(const QString& panel_name);
@@ -30,5 +29,5 @@ protected:
 private:
     void on_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line);
 
-    YAML::Node calibration_;
+    korvane::ConfigValue& calibration_;
 };

@@ -24,10 +24,10 @@
 #include "editor/editors/conf_editor.h"
 #include "editor/editors/obs_editor.h"
 #include "editor/help/help_page.h"
+#include "editor/panels/guided_panels.h"
 #include "editor/runner/local_command_server.h"
 #include "editor/runner/runner.h"
 #include "editor/shell/ini_file.h"
-#include "editor/shell/no_guided_panels.h"
 #include "editor/shell/reference_configurations.h"
 #include "editor/shell/stdout_redirector.h"
 #include "editor/shell/version_check.h"
@@ -56,12 +56,20 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     state.configuration_file_dir = data_path("_configuration");
     connect_shell_actions();
 
-    setup_guided_panels();
+    guided_panels = new GuidedPanels(
+        ui, this, state,
+        PanelRooms{[this](const QString& path) {
+                       return obs_editor->decode_dic_obs(obs_editor->read_obs_file(path));
+                   },
+                   [this](const QString& path) { return spectrum_tab->read_fits_spectre(path); }},
+        this);
+    connect(guided_panels, &GuidedPanels::directory_chosen, widget<QLabel>("obs_dir_label"),
+            &QLabel::setText);
     auto* calib_group = new QButtonGroup(this);
     calib_group->setExclusive(true);
     calib_group->addButton(widget<QRadioButton>("calib_hr_radio"));
     calib_group->addButton(widget<QRadioButton>("calib_lr_radio"));
-    connect(calib_group, &QButtonGroup::buttonToggled, this, &main_wnd_UI::on_calib_mode_toggled);
+    connect(calib_group, &QButtonGroup::buttonToggled, guided_panels, &GuidedPanels::on_calib_mode_toggled);
 
     conf_editor = new ConfEditor(ui, state, this);
     obs_editor = new ObsEditor(ui, state, *conf_editor, this);
@@ -71,6 +79,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     response_tab = new ResponseTab(ui, state, *spectrum_tab, this);
     help_page = new HelpPage(ui, state, this);
     make_runner();
+    connect(guided_panels, &GuidedPanels::run_requested, runner, &Runner::run_korvane_std);
 
     widget<QTabWidget>("tab_main")->setCurrentIndex(0);
     widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
@@ -83,7 +92,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
 
     restore_from_ini();
 
-    intf_justLRcalib_flag = false;
+    guided_panels->intf_justLRcalib_flag = false;
     if (state.interface_std) {
         interface_standard();
     } else {
@@ -97,12 +106,11 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
 }
 
 void main_wnd_UI::make_runner() {
-    guided_run_panels = std::make_unique<NoGuidedPanels>();
     RunnerRooms rooms{
         [this] { obs_editor->obs_save_clicked(); }, [this] { return conf_editor->conf_save_clicked(); },
         [this](const QString& path) { conf_editor->read_conf_file(path); },
         [this] { spectrum_tab->spc_efface_clicked(); }, [this] { spectrum_tab->spc_display_clicked(); }};
-    runner = new Runner(ui, state, std::move(rooms), *guided_run_panels, this);
+    runner = new Runner(ui, state, std::move(rooms), *guided_panels, this);
 }
 
 void main_wnd_UI::check_version() {
@@ -231,7 +239,8 @@ void main_wnd_UI::interface_standard() {
     tabs->setCurrentIndex(0);
     widget<QStackedWidget>("panelWidget")->setCurrentIndex(0);
     widget<QAction>("actionStandard")->setChecked(true);
-    on_calib_mode_toggled(widget<QRadioButton>(state.HR_mode ? "calib_hr_radio" : "calib_lr_radio"), true);
+    guided_panels->on_calib_mode_toggled(
+        widget<QRadioButton>(state.HR_mode ? "calib_hr_radio" : "calib_lr_radio"), true);
 }
 
 void main_wnd_UI::interface_advanced() {

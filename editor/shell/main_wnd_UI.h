@@ -35,11 +35,11 @@
 #include "toolkit/image.h"
 
 class ConfEditor;
+class GuidedPanels;
 class ImageTab;
-class ObsEditor;
-class GuidedRunPanels;
 class IniFile;
 class LocalCommandServer;
+class ObsEditor;
 class Runner;
 class VersionCheck;
 class QAbstractButton;
@@ -108,23 +108,14 @@ public:
     QMap<QString, QString> regle_noms_dict;  // postfix_img, postfix_cal, file_sep of the guided naming
 
     // ---- Runner (runner/) ----
-    Runner* runner = nullptr;
-    std::unique_ptr<GuidedRunPanels> guided_run_panels;
     LocalCommandServer* local_server = nullptr;
     VersionCheck* version_check = nullptr;
 
-    // ---- Guided set-up panels (panels/) ----
-    // Wires the four panels, creates the parameter boxes hidden and links them to their hover
-    // buttons, hides the binning frames of the two processing panels.
-    void setup_guided_panels();
-    // The LR/HR choice: shows the preferred panel of the mode whose button became selected.
-    void on_calib_mode_toggled(QAbstractButton* button, bool selected);
-
-    bool intf_justLRcalib_flag = false;
-
     // ---- Rooms ----
+    GuidedPanels* guided_panels = nullptr;
     ConfEditor* conf_editor = nullptr;
     ObsEditor* obs_editor = nullptr;
+    Runner* runner = nullptr;
 
     // ---- Image tab (viewers/image_tab.h) ----
     ImageTab* image_tab = nullptr;

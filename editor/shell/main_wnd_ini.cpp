@@ -11,7 +11,7 @@
 #include "editor/common/print_text.h"
 #include "editor/editors/conf_editor.h"
 #include "editor/editors/obs_editor.h"
-#include "editor/runner/guided_run_panels.h"
+#include "editor/panels/guided_panels.h"
 #include "editor/runner/runner.h"
 #include "editor/shell/ini_file.h"
 #include "editor/shell/main_wnd_UI.h"
@@ -94,7 +94,7 @@ void main_wnd_UI::save_ini() {
         for (const char* key : {"postfix_img", "postfix_cal", "file_sep"})
             ini->set_text(key, regle_noms_dict.value(key));
     }
-    const QString name = state.interface_std ? guided_run_panels->conf_filename()
+    const QString name = state.interface_std ? guided_panels->conf_filename()
                                              : widget<QLineEdit>("conf_filename_text")->text();
     ini->set_text("config_file", name.isEmpty() ? QString() : name + ".yaml");
     ini->set_text("reponse_dir", state.local_data_dir);

@@ -15,8 +15,10 @@
 #include <QtTest>
 
 #include "editor/boxes/bin_box.h"
+#include "editor/boxes/box_values.h"
 #include "editor/boxes/geom_box.h"
 #include "editor/boxes/recal_box.h"
+#include "editor/common/yaml_file.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"
@@ -75,7 +77,8 @@ private:
 private slots:
     void geometry_fields_follow_the_flags_and_store_by_their_rules() {
         main_wnd_UI window;
-        YAML::Node geometry = YAML::Load("{xlimit: [100, 2000], tilt: 0.3, smile_radius: -25000}");
+        korvane::ConfigValue geometry =
+            parse_yaml11("{xlimit: [100, 2000], tilt: 0.3, smile_radius: -25000}");
         GEOM_box box(&window, geometry);
         QCOMPARE(box.windowTitle(), QString("Géométrie du spectre"));
         box.set_config({false, true, false});
@@ -94,10 +97,10 @@ private slots:
         field<QLineEdit>(box, "tilt_text")->setText("Auto");
         korvane_test::Captured printed = korvane_test::capture([&] { box.close(); });
         QVERIFY(printed.lines.empty());
-        QCOMPARE(geometry["posy_exclude"].as<std::vector<int>>(), (std::vector<int>{300, 400}));
-        QVERIFY(!geometry["tilt"]);
-        QCOMPARE(geometry["smile_radius"].as<int>(), -25000);
-        QCOMPARE(geometry["xlimit"].as<std::vector<int>>(), (std::vector<int>{100, 2000}));
+        QCOMPARE(join_values(geometry.find("posy_exclude"), ", "), QString("300, 400"));
+        QVERIFY(!geometry.find("tilt"));
+        QCOMPARE(geometry.find("smile_radius")->as_integer(), -25000);
+        QCOMPARE(join_values(geometry.find("xlimit"), ", "), QString("100, 2000"));
 
         field<QLineEdit>(box, "ylimit_text")->setText("400");
         field<QLineEdit>(box, "tilt_text")->setText("0,5");
@@ -108,15 +111,15 @@ private slots:
         printed = korvane_test::capture([&] { box.store_config(); });
         QCOMPARE(printed.lines, (std::vector<std::string>{"Erreur valeur ylimit non valide",
                                                           "Erreur valeur tilt non valide"}));
-        QCOMPARE(geometry["posy_exclude"].as<std::vector<int>>(), (std::vector<int>{300, 400}));
-        QVERIFY(!geometry["tilt"]);
+        QCOMPARE(join_values(geometry.find("posy_exclude"), ", "), QString("300, 400"));
+        QVERIFY(!geometry.find("tilt"));
     }
 
     void geometry_clicks_pick_limits_in_pairs() {
         main_wnd_UI window;
         write_series("star-", 1);
         set_panel(window, "HRproc", dir_.path(), "star-");
-        YAML::Node geometry = YAML::Load("{xlimit: [1, 2]}");
+        korvane::ConfigValue geometry = parse_yaml11("{xlimit: [1, 2]}");
         GEOM_box box(&window, geometry);
         box.set_config({false, true, false});
         box.resize(1000, 700);
@@ -141,7 +144,7 @@ private slots:
         main_wnd_UI window;
         write_series("lamp-", 2, 20, 30);
         set_panel(window, "LRproc", dir_.path(), "lamp-");
-        YAML::Node geometry = YAML::Load("{xlimit: [1, 2]}");
+        korvane::ConfigValue geometry = parse_yaml11("{xlimit: [1, 2]}");
         GEOM_box box(&window, geometry);
         QVERIFY(wait_shown(box, [&] { box.set_image("LRproc"); }));
         const korvane_util::Image* shown = box.view()->image();
@@ -164,7 +167,7 @@ private slots:
         write_series("neon-", 1);
         write_series("vega-", 1);
         set_panel(window, "HRproc", dir_.path(), "vega-", "neon-");
-        YAML::Node calibration = YAML::Load("{}");
+        korvane::ConfigValue calibration = parse_yaml11("{}");
         RECAL_box box(&window, calibration);
         box.set_config("LRproc");
         box.resize(1000, 700);
@@ -185,11 +188,11 @@ private slots:
         table->setItem(1, 0, new QTableWidgetItem("1234.5"));
         table->setItem(1, 1, new QTableWidgetItem("6000"));
         box.close();
-        QCOMPARE(calibration["line_pos"].as<std::vector<int>>(), std::vector<int>{1234});
-        QCOMPARE(calibration["wavelength"].as<std::vector<double>>(), std::vector<double>{6562.81});
-        QCOMPARE(QString::fromStdString(calibration["wavelength"][0].Scalar()), QString("6562.81"));
+        QCOMPARE(join_values(calibration.find("line_pos"), ", "), QString("1234"));
+        QCOMPARE(calibration.find("wavelength")->items().at(0).as_number(), 6562.81);
+        QCOMPARE(QString::fromUtf8(yaml_bytes(*calibration.find("wavelength"))), QString("- 6562.81\n"));
 
-        YAML::Node kept = YAML::Load("{line_pos: [10, 20], wavelength: [6506.53, 6532.88]}");
+        korvane::ConfigValue kept = parse_yaml11("{line_pos: [10, 20], wavelength: [6506.53, 6532.88]}");
         RECAL_box again(&window, kept);
         again.set_config("HRproc");
         QCOMPARE(field<QTableWidget>(again, "recal_table")->rowCount(), 2);
@@ -201,7 +204,7 @@ private slots:
         main_wnd_UI window;
         write_series("m42-", 1, 1024, 800);
         set_panel(window, "HRproc", dir_.path(), "m42-");
-        YAML::Node binning = YAML::Load("{sky: [180, 60, 59, 179], bin_size: 79, posy: 512}");
+        korvane::ConfigValue binning = parse_yaml11("{sky: [180, 60, 59, 179], bin_size: 79, posy: 512}");
         BIN_box box(&window, binning);
         QCOMPARE(box.windowTitle(), QString("Gestion zones de binning"));
         box.set_config();
@@ -225,16 +228,16 @@ private slots:
         field<QLabel>(box, "posy_lbl")->clear();
         korvane_test::Captured printed = korvane_test::capture([&] { box.close(); });
         QCOMPARE(printed.lines, std::vector<std::string>{"Erreur valeur posy à zéro"});
-        QCOMPARE(binning["posy"].as<int>(), 0);
-        QCOMPARE(binning["sky"].as<std::vector<int>>(), (std::vector<int>{180, 60, 59, 179}));
-        QCOMPARE(binning["bin_size"].as<int>(), 79);
+        QCOMPARE(binning.find("posy")->as_integer(), 0);
+        QCOMPARE(join_values(binning.find("sky"), ", "), QString("180, 60, 59, 179"));
+        QCOMPARE(binning.find("bin_size")->as_integer(), 79);
     }
 
     void dragging_the_upper_sky_band_changes_only_its_offsets() {
         main_wnd_UI window;
         write_series("m43-", 1, 1000, 600);
         set_panel(window, "LRproc", dir_.path(), "m43-");
-        YAML::Node binning = YAML::Load("{}");
+        korvane::ConfigValue binning = parse_yaml11("{}");
         BIN_box box(&window, binning);
         box.resize(1000, 800);
         box.show();
