@@ -74,6 +74,7 @@ private slots:
 
     void window_shows_each_write_as_a_paragraph() {
         main_wnd_UI window;
+        window.console_clear();  // what the window printed while starting is not under test
         korvane_util::print_line("x");
         korvane_util::print_line("y");
         korvane_util::print_line(" ");
@@ -83,6 +84,7 @@ private slots:
 
     void worker_thread_lines_arrive_in_order() {
         main_wnd_UI window;
+        window.console_clear();  // what the window printed while starting is not under test
         constexpr int count = 2000;
         std::thread worker([] {
             for (int i = 0; i < count; ++i) korvane_util::print_line("line " + std::to_string(i));
@@ -98,6 +100,7 @@ private slots:
     void console_save_writes_the_observation_directory() {
         QTemporaryDir directory;
         main_wnd_UI window;
+        window.console_clear();  // what the window printed while starting is not under test
         window.state.obs_file_dir = directory.path();
         korvane_util::print_line("première ligne");
         window.console_save();
