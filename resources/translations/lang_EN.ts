@@ -296,5 +296,50 @@
     <message><source>valeurs de binning non correctes</source><translation>binning values not correct</translation></message>
     <message><source>xlimit</source><translation>xlimit</translation></message>
     <message><source>Étendue</source><translation>Extended</translation></message>
+    <message><source>Annuler</source><translation>Cancel</translation></message>
+    <message><source>Annuler le nettoyage</source><translation>Cancel the cleaning</translation></message>
+    <message><source>Annuler les points</source><translation>Cancel the points</translation></message>
+    <message><source>Basse résolution</source><translation>Low resolution</translation></message>
+    <message><source>Erreur Simbad :</source><translation>Simbad error:</translation></message>
+    <message><source>Erreur mise à jour fichier observations</source><translation>Error updating the observation file</translation></message>
+    <message><source>Fichier réponse : </source><translation>Response file: </translation></message>
+    <message><source>Fichiers FITS 2D ref</source><translation>Reference 2D FITS files</translation></message>
+    <message><source>Fichiers dat (*.dat);;Fichiers FITS 1D (*.fits *.fit);;Tous les fichiers (*)</source><translation>dat files (*.dat);;1D FITS files (*.fits *.fit);;All files (*)</translation></message>
+    <message><source>Haute résolution</source><translation>High resolution</translation></message>
+    <message><source>La division de %1 par %2 est vide : pas de longueurs d'onde communes.</source><translation>The division of %1 by %2 is empty: no common wavelengths.</translation></message>
+    <message><source>Le fichier %1 n'est ni un fichier .dat ni un profil FITS (.fit, .fits).</source><translation>The file %1 is neither a .dat file nor a FITS profile (.fit, .fits).</translation></message>
+    <message><source>Le fichier réponse %1 ne peut pas être écrit (détails dans la console).</source><translation>The response file %1 cannot be written (details in the console).</translation></message>
+    <message><source>Le profil %1 contient des valeurs non définies : il ne peut pas servir d'objet.</source><translation>The profile %1 holds undefined values: it cannot be used as the object.</translation></message>
+    <message><source>Le spectre de référence %1 (%2 - %3 Å) ne recouvre pas l'objet (%4 - %5 Å).</source><translation>The reference spectrum %1 (%2 - %3 Å) does not overlap the object (%4 - %5 Å).</translation></message>
+    <message><source>Le spectre de référence %1 ne peut pas être coupé au domaine de l'objet.</source><translation>The reference spectrum %1 cannot be cut to the object's range.</translation></message>
+    <message><source>Les fichiers de calibration doivent être dans le même répertoire que les fichiers images</source><translation>The calibration files must be in the same directory as the image files</translation></message>
+    <message><source>Lissage</source><translation>Smoothing</translation></message>
+    <message><source>Longueur d'onde illisible dans la liste des points : "%1".</source><translation>Unreadable wavelength in the point list: "%1".</translation></message>
+    <message><source>Longueurs d'onde du continuum</source><translation>Continuum wavelengths</translation></message>
+    <message><source>Mode nettoyage</source><translation>Cleaning mode</translation></message>
+    <message><source>Nettoyer</source><translation>Clean</translation></message>
+    <message><source>Nom de fichier réponse invalide : "%1".</source><translation>Invalid response file name: "%1".</translation></message>
+    <message><source>Objet</source><translation>Object</translation></message>
+    <message><source>Objet non trouvé</source><translation>Object not found</translation></message>
+    <message><source>Ouvrir fichier FITS 2D</source><translation>Open 2D FITS file</translation></message>
+    <message><source>Pas de répertoire sélectionné</source><translation>No directory selected</translation></message>
+    <message><source>Recherche en ligne</source><translation>Online search</translation></message>
+    <message><source>Référence</source><translation>Reference</translation></message>
+    <message><source>Référence locale</source><translation>Local reference</translation></message>
+    <message><source>Répertoire local de spectres de référence' : </source><translation>Local directory of reference spectra: </translation></message>
+    <message><source>Réponse lissée</source><translation>Smoothed response</translation></message>
+    <message><source>Réponse polynomiale</source><translation>Polynomial response</translation></message>
+    <message><source>Spectre de référence</source><translation>Reference spectrum</translation></message>
+    <message><source>Tous les fichiers (*)</source><translation>All files (*)</translation></message>
+    <message><source>Trouver répertoire local de spectres de références</source><translation>Find the local directory of reference spectra</translation></message>
+    <message><source>Type spectral : </source><translation>Spectral type: </translation></message>
+    <message><source>Type spectral de l'etoile doit etre de type A</source><translation>The star's spectral type must be of type A</translation></message>
+    <message><source>Type spectral simplifié : </source><translation>Simplified spectral type: </translation></message>
+    <message><source>Valider</source><translation>Validate</translation></message>
+    <message><source>nom de la réponse</source><translation>response name</translation></message>
+    <message><source>pb profil</source><translation>profile problem</translation></message>
+    <message><source>pb reponse</source><translation>response problem</translation></message>
+    <message><source>profil de l'étoile</source><translation>star's profile</translation></message>
+    <message><source>spectre de référence</source><translation>reference spectrum</translation></message>
 </context>
 </TS>
