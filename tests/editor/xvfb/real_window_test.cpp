@@ -32,6 +32,14 @@ QString save(const QImage& image, const QString& name) {
     return image.save(path) ? path : QString();
 }
 
+// Enough targets that the run lasts seconds even on a quiet computer (a demo target reduces in
+// about a tenth of a second), so that the window can be tried while the engine works.
+QStringList many_targets() {
+    QStringList names;
+    for (int i = 1; i <= 30; ++i) names << QString("Target %1").arg(i, 2, 10, QChar('0'));
+    return names;
+}
+
 QStringList plots(const korvane_test::DemoNight& night) {
     return QDir(night.directory()).entryList({"_*.png"}, QDir::Files);
 }
@@ -42,7 +50,8 @@ class RealWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void demo_night_reduced_from_the_run_button() {
-        korvane_test::DemoNight night({"Beta", "Alpha"});
+        const QStringList targets = many_targets();
+        korvane_test::DemoNight night(targets);
         QVERIFY(night.ok());
         QTemporaryDir fresh;
         const QDir root(fresh.path());
@@ -82,13 +91,13 @@ private slots:
         xdotool({"key", "alt+i"});
         QTest::qWait(400);
         const QImage during = screen();
-        const bool still_running = plots(night).size() < 2;
+        const bool still_running = plots(night).size() < targets.size();
         xdotool({"key", "Escape"});
         QVERIFY(!save(during, "real_window_during_run").isEmpty());
         QVERIFY2(still_running, "the run ended before the window could be tried");
         QVERIFY(before != during);
 
-        QTRY_COMPARE_WITH_TIMEOUT(plots(night).size(), 2, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(plots(night).size(), targets.size(), 120000);
         QTest::qWait(2000);
         const QString shot = save(screen(), "real_window_gallery");
         QVERIFY(!shot.isEmpty());
