@@ -771,6 +771,9 @@ const CrossCheck cross_checks[] = {
          return !r.parameters.slant_computed && !(std::abs(r.parameters.slant_angle) < 90.0);
      },
      "CONFIGURATION ERROR: slant parameter must lie strictly between -90 and 90 degrees."},
+    // Mode -6 smooths its reference spectrum by a negative sigma; elsewhere one means nothing.
+    {[](const Reading& r) { return r.parameters.sigma_gauss < 0.0 && r.mode() != star_g_to_poly; },
+     "CONFIGURATION ERROR: sigma_gauss parameter is negative (0 for no smoothing)."},
 };
 
 std::optional<ValuePair> as_pair(const std::optional<std::vector<double>>& values) {

@@ -42,8 +42,8 @@ struct RunParameters {
 
     // --- 2D processing and extraction
     std::int64_t kernel_size = 0;   // median size, odd or 0; negative = optimal median of |k|
-    double sigma_gauss = 0.0;       // Gaussian smoothing of the 2D images; 0 or below = none
-                                    // (mode -6: below 0 smooths the reference by -sigma samples)
+    double sigma_gauss = 0.0;       // Gaussian smoothing of the 2D images; 0 = none (mode -6:
+                                    // below 0 smooths the reference by -sigma samples instead)
     std::int64_t extract_mode = 0;  // 0 column sum, 1 Horne optimal, 2 optimal + cosmic rejection
     double detector_gain = 1.0;     // electrons per ADU, for the optimal extractions
     double readout_noise = 5.0;     // electrons, for the optimal extractions

@@ -346,14 +346,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "CONFIGURATION ERROR: posy_exclude is not a list."}),
     case_name);
 
-// Angles of a quarter turn or more mean nothing: each names its key.
+// Angles of a quarter turn or more and a negative smoothing (outside mode -6, where it smooths the
+// reference spectrum) mean nothing: each names its key.
 INSTANTIATE_TEST_SUITE_P(
     ExtremeValues, StopsWith,
     testing::Values(
         StopCase{"slant_90", 1, poly + "slant: 90",
                  "CONFIGURATION ERROR: slant parameter must lie strictly between -90 and 90 degrees."},
         StopCase{"tilt_minus_90", 1, poly + "tilt: -90.0",
-                 "CONFIGURATION ERROR: tilt parameter must lie strictly between -90 and 90 degrees."}),
+                 "CONFIGURATION ERROR: tilt parameter must lie strictly between -90 and 90 degrees."},
+        StopCase{"sigma_gauss_negative", 1, poly + "sigma_gauss: -1",
+                 "CONFIGURATION ERROR: sigma_gauss parameter is negative (0 for no smoothing)."}),
     case_name);
 
 // Cases with no message of their own: a clear configuration error, "End.", status 1.
