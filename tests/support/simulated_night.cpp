@@ -98,4 +98,26 @@ void write_flat_fielded_response(const std::string& night_directory, const std::
     write_truth_profile(night_directory, file, first, last, response + " / " + response + ".mean()");
 }
 
+std::vector<double> Night::validation_line_errors(const std::string& profile) const {
+    return python_values(
+        "import json\nimport numpy as np\nfrom astropy.io import fits\nfrom scipy.optimize import curve_fit\n"
+        "t = json.load(open('" +
+        dir_.file("truth.json") +
+        "'))\n"
+        "law = np.array(t['dispersion']['coefficients'])\nfwhm = t['dispersion']['lsf_fwhm_columns']\n"
+        "with fits.open('" +
+        profile +
+        "') as f:\n"
+        "    y = f[0].data.astype(float)\n    h = f[0].header\n"
+        "x = h['CRVAL1'] + (np.arange(y.size) + 1 - h.get('CRPIX1', 1)) * h['CDELT1']\n"
+        "for line in t['target']['validation_lines']:\n"
+        "    w0 = line['wavelength']\n    slope = np.polyval(np.polyder(law), line['column'])\n"
+        "    near = np.abs(x - w0) < 3 * fwhm * slope\n"
+        "    model = lambda x, a, b, depth, mu, s: (a + b * (x - w0)) * (1 - depth * np.exp(-0.5 * ((x - mu) "
+        "/ s) ** 2))\n"
+        "    p, _ = curve_fit(model, x[near], y[near], p0=[np.median(y[near]), 0, 0.3, w0, fwhm * slope / "
+        "2.3548])\n"
+        "    print((p[3] - w0) / slope)\n");
+}
+
 }  // namespace korvane_test

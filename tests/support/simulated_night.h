@@ -38,6 +38,11 @@ public:
     // polynomial, in columns.
     double column_rms(const std::vector<double>& coefficients, int first = 0, int last = -1) const;
 
+    // Where the night's validation lines (korvane-sim --validation-lines) lie in a final profile
+    // against their true wavelengths, in columns of the true law, in the truth's order: each
+    // measured by a Gaussian on a linear continuum (scipy) over three line-spread widths.
+    std::vector<double> validation_line_errors(const std::string& profile) const;
+
 private:
     TempDir dir_;
 };

@@ -256,6 +256,46 @@ TEST(SimulatorNight, SameSeedWritesIdenticalFilesAnotherSeedDoesNot) {
     EXPECT_NE(file_text(one.file("altair-1.fits")), file_text(three.file("altair-1.fits")));
 }
 
+// A noise seed of its own draws the frames anew and leaves the night itself (its truth) alone.
+TEST(SimulatorNight, ANoiseSeedChangesTheFramesAndNotTheTruth) {
+    korvane_test::TempDir one, two;
+    const auto* scenario = korvane_sim::find_scenario("hr-lamp");
+    korvane_sim::Overrides noisier = small_night(11);
+    noisier.noise_seed = 12;
+    korvane_sim::write_night(scenario->build(small_night(11)), one.path());
+    korvane_sim::write_night(scenario->build(noisier), two.path());
+    EXPECT_EQ(file_text(one.file("truth.json")), file_text(two.file("truth.json")));
+    EXPECT_EQ(file_text(one.file("truth_raw.fits")), file_text(two.file("truth_raw.fits")));
+    for (const char* frame : {"vega-1.fits", "neon-1.fits", "flat-1.fits"})
+        EXPECT_NE(file_text(one.file(frame)), file_text(two.file(frame))) << frame;
+}
+
+// The validation lines stand in the noiseless column profile where the truth puts them, spread
+// over the detector with their sub-pixel phases.
+TEST(SimulatorNight, ValidationLinesLieAtTheirTrueColumns) {
+    korvane_test::TempDir dir;
+    korvane_sim::Overrides o = small_night(5);
+    o.columns = 1800;
+    o.validation_lines = 12;
+    const auto plan = korvane_sim::find_scenario("hr-lamp")->build(o);
+    korvane_sim::write_night(plan, dir.path());
+    ASSERT_EQ(plan.validation_lines.size(), 12u);
+    const std::vector<double> raw = korvane_util::load_spec_fits(dir.file("truth_raw.fits")).first;
+    double phases = 0.0;
+    for (double rest : plan.validation_lines) {
+        const double column =
+            plan.instrument.column_of(rest * (1.0 + plan.target.velocity / korvane_sim::speed_of_light));
+        const int c = static_cast<int>(std::lround(column));
+        // Depth below the straight continuum through the ends of a window of 8 columns each side.
+        const double left = raw[c - 8], right = raw[c + 8];
+        std::vector<double> depth(raw.size(), 0.0);
+        for (int k = c - 7; k <= c + 7; ++k) depth[k] = left + (right - left) * (k - c + 8) / 16.0 - raw[k];
+        EXPECT_NEAR(centroid(depth, c - 7, c + 7, 0.0), column, 0.02) << rest;
+        phases += column - std::floor(column);
+    }
+    EXPECT_NEAR(phases / 12.0, 0.5, 0.15);
+}
+
 // Every scenario writes its series by the naming rule, its observation file, its configurations
 // and its truth.
 TEST(SimulatorNight, EveryScenarioWritesACompleteNight) {

@@ -1,12 +1,16 @@
 // korvane-sim: writes a simulated observation night of a slit spectrograph, with its truth.
 //
 //   korvane-sim --list
-//   korvane-sim SCENARIO DIR [--seed N] [--rows N] [--columns N] [--targets N] [--lamps N]
-//               [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E] [--masters]
-//               [--profile FILE] [--telluric FILE | --no-telluric]
+//   korvane-sim SCENARIO DIR [--seed N] [--noise-seed N] [--rows N] [--columns N] [--targets N]
+//               [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]
+//               [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines N]
 //
-// --level sets the target's median electrons per column per exposure: a fainter target is a
-// noisier night.
+// --noise-seed draws only the frames' noise anew: the same night otherwise. --level sets the
+// target's median electrons per column per exposure: a fainter target is a noisier night.
+// --validation-lines adds N narrow lines of known wavelength to the target (listed
+// in truth.json under target/validation_lines) and, unless their own options say otherwise,
+// makes the star six times brighter over forty exposures with sixty flats and ten lamp frames,
+// without water-vapour lines.
 //
 // The water-vapour model atmo_molecular/h2o_synthetic.fits beside the program, when it is there,
 // is applied to every target observed through the air unless --no-telluric is given.
@@ -27,9 +31,10 @@ using korvane_sim::Overrides;
 
 constexpr std::string_view usage =
     "usage: korvane-sim --list\n"
-    "       korvane-sim SCENARIO DIR [--seed N] [--rows N] [--columns N] [--targets N] [--lamps N]\n"
-    "                   [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E] [--masters]\n"
-    "                   [--profile FILE] [--telluric FILE | --no-telluric]";
+    "       korvane-sim SCENARIO DIR [--seed N] [--noise-seed N] [--rows N] [--columns N] [--targets N]\n"
+    "                   [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]\n"
+    "                   [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines "
+    "N]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvane-sim: %s\n%s\n", message.c_str(), std::string(usage).c_str());
@@ -73,6 +78,10 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             std::uint64_t seed = 0;
             ok = parse(text, seed);
             o.seed = seed;
+        } else if (option == "--noise-seed") {
+            std::uint64_t seed = 0;
+            ok = parse(text, seed);
+            o.noise_seed = seed;
         } else if (option == "--rows")
             ok = integer(o.rows, 64);
         else if (option == "--columns")
@@ -91,7 +100,11 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             ok = positive(o.exposure);
         else if (option == "--level")
             ok = positive(o.level);
-        else if (option == "--profile")
+        else if (option == "--validation-lines") {
+            std::optional<int> count;
+            ok = integer(count, 1);
+            o.validation_lines = count.value_or(0);
+        } else if (option == "--profile")
             o.profile = text;
         else
             return "unknown option " + std::string(option);

@@ -247,7 +247,8 @@ private:
     }
 
     Image exposed(const Image& light, double exposure, FrameKind kind, int index) const {
-        return expose(light, exposure, plan_.detector, maps_, stream_seed(plan_.seed, frames, kind, index));
+        return expose(light, exposure, plan_.detector, maps_,
+                      stream_seed(plan_.noise_seed(), frames, kind, index));
     }
 
     Image flat_light() const {
@@ -256,7 +257,7 @@ private:
 
     void write_calibration_frames() {
         if (plan_.masters) {
-            const std::uint64_t stream = stream_seed(plan_.seed, frames, master_frame_kind);
+            const std::uint64_t stream = stream_seed(plan_.noise_seed(), frames, master_frame_kind);
             save_master(names_.offset.base, master_frame({}, plan_.detector, maps_, 20, stream + 1),
                         frame_header(plan_, "Bias", "Master Bias", schedule_.offsets[0], 0.0));
             Image flat = flat_light();
@@ -324,7 +325,7 @@ private:
             save_master(
                 names_.dark.base,
                 master_frame(dark, plan_.detector, maps_, 20,
-                             stream_seed(plan_.seed, frames, master_frame_kind) + 3),
+                             stream_seed(plan_.noise_seed(), frames, master_frame_kind) + 3),
                 frame_header(plan_, "Dark", "Master Dark", schedule_.darks[0], plan_.target_exposure));
             return;
         }
@@ -469,6 +470,13 @@ void NightWriter::write_truth() {
                                      : "electrons per second per angstrom, before the flat field");
     json.value("raw_profile_file", "truth_raw.fits")
         .value("raw_profile_units", "electrons per column per exposure");
+    json.begin_array("validation_lines");
+    for (double rest : plan_.validation_lines) {
+        const double observed = rest * (1.0 + plan_.target.velocity / speed_of_light);
+        json.begin_object().value("rest_wavelength", rest).value("wavelength", observed);
+        json.value("column", in.column_of(observed)).end_object();
+    }
+    json.end_array();
     json.end_object();
 
     std::vector<double> wavelengths, response, atmosphere;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ struct Configuration {
 struct NightPlan {
     std::string scenario;
     std::uint64_t seed = 1;
+    // Draws the frames' noise (photons, read-out, cosmic rays) when set; otherwise `seed` does.
+    // Two nights that differ only in it differ only in their noise.
+    std::optional<std::uint64_t> frame_noise_seed;
+    std::uint64_t noise_seed() const { return frame_noise_seed.value_or(seed); }
     Instrument instrument;
     Detector detector;
     Response response;
@@ -67,6 +72,9 @@ struct NightPlan {
     double target_exposure = 300.0, lamp_exposure = 10.0, flat_exposure = 5.0;
     std::string exposure_key = "EXPTIME";             // or "EXPOSURE"
     std::string night_start = "2024-08-01T20:45:00";  // UTC
+
+    // Rest wavelengths of the target's validation lines (also among its absorption lines).
+    std::vector<double> validation_lines;
 
     std::string reference;  // name of the reference spectrum written to _calib/, empty for none
     std::vector<Configuration> configurations;

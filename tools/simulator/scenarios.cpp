@@ -5,6 +5,7 @@
 
 #include "tools/simulator/json_writer.h"
 #include "tools/simulator/random.h"
+#include "tools/simulator/validation_lines.h"
 
 namespace korvane_sim {
 
@@ -140,7 +141,28 @@ NightPlan base_plan(const std::string& scenario, const Overrides& overrides) {
     NightPlan plan;
     plan.scenario = scenario;
     plan.seed = overrides.seed.value_or(default_seed);
+    plan.frame_noise_seed = overrides.noise_seed;
     return plan;
+}
+
+// A validation night measures line centres far better than the calibration it tests (about a
+// thousandth of a column per line): forty exposures of a star six times brighter than usual (still
+// below saturation at the trace's peak), sixty flats (the master flat's noise would otherwise
+// dominate), ten lamp frames, and no water-vapour lines falling on the validation lines.
+constexpr int validation_targets = 40;
+constexpr int validation_flats = 60;
+constexpr int validation_lamps = 10;
+constexpr double validation_level_factor = 6.0;
+
+void add_validation(NightPlan& plan, const Overrides& overrides) {
+    plan.validation_lines =
+        validation_line_wavelengths(plan.instrument, plan.target, overrides.validation_lines);
+    add_validation_lines(plan.target, plan.validation_lines);
+    plan.targets = overrides.targets.value_or(validation_targets);
+    plan.flats = overrides.flats.value_or(validation_flats);
+    if (plan.lamp_mode == LampMode::external) plan.lamps = overrides.lamps.value_or(validation_lamps);
+    plan.target_level = overrides.level.value_or(validation_level_factor * plan.target_level);
+    plan.telluric.clear();
 }
 
 void apply_overrides(NightPlan& plan, const Overrides& overrides) {
@@ -154,6 +176,7 @@ void apply_overrides(NightPlan& plan, const Overrides& overrides) {
     plan.masters = plan.masters || overrides.masters;
     if (!overrides.profile.empty()) plan.target = tabulated_source(overrides.profile, plan.target.velocity);
     if (plan.has_coordinates) plan.telluric = overrides.telluric;
+    if (overrides.validation_lines > 0) add_validation(plan, overrides);
 }
 
 int rows_of(const Overrides& o, int rows) { return o.rows.value_or(rows); }

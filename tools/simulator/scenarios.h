@@ -15,6 +15,7 @@ namespace korvane_sim {
 // Command-line overrides; an empty field keeps the scenario's own value.
 struct Overrides {
     std::optional<std::uint64_t> seed;
+    std::optional<std::uint64_t> noise_seed;  // the frames' noise alone (see NightPlan)
     std::optional<int> rows, columns;
     std::optional<int> targets, lamps, offsets, darks, flats;
     std::optional<double> exposure;
@@ -22,6 +23,9 @@ struct Overrides {
     bool masters = false;
     std::string profile;   // a profile file that replaces the target's spectrum
     std::string telluric;  // molecular transmission profile applied to the target, empty for none
+    // Narrow lines of known wavelength added to the target; the target then defaults to a
+    // brighter, longer series seen through no molecular absorption (see validation_lines.h).
+    int validation_lines = 0;
 };
 
 struct Scenario {
