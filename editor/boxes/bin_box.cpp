@@ -2,7 +2,6 @@
 
 #include <qcustomplot.h>
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,12 +9,12 @@
 
 #include "editor/boxes/box_values.h"
 #include "editor/common/print_text.h"
+#include "editor/common/value_text.h"
 #include "editor/viewers/bin_zone_bands.h"
-#include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"
 
-BIN_box::BIN_box(main_wnd_UI* main_window, korvane::ConfigValue& binning)
-    : ImageBox("binning.ui", "bin_view", tr("Gestion zones de binning"), main_window), binning_(binning) {
+BIN_box::BIN_box(QWidget* owner, korvane::ConfigValue& binning)
+    : ImageBox("binning.ui", "bin_view", tr("Gestion zones de binning"), owner), binning_(binning) {
     connect(field<QPushButton>("img_next_btn"), &QPushButton::clicked, this, &BIN_box::img_next);
     connect(field<QPushButton>("img_prev_btn"), &QPushButton::clicked, this, &BIN_box::img_prev);
     connect(field<QPushButton>("show_zones_btn"), &QPushButton::clicked, this, &BIN_box::show_reticule);
@@ -29,9 +28,9 @@ void BIN_box::set_config() {
     field<QLabel>("posy_lbl")->setText(scalar_text(group.find("posy")));
 }
 
-void BIN_box::set_image(const QString& panel_name) {
+void BIN_box::set_image(const QString& panel_name, const PanelImages& images) {
     panel = panel_name;
-    file_img = panel_files(panel_name).image;
+    file_img = first_images(images).image;
     field<QLineEdit>("img_name_text")->setText(QFileInfo(file_img).fileName());
     if (!display_file(file_img)) field<QLineEdit>("img_name_text")->clear();
 }
@@ -60,25 +59,20 @@ void BIN_box::show_reticule() {
         size_field->setText(QString::number(zones.bin_size));
         sky_field->setText(sky_text(zones.sky, ","));
     }
-    const std::optional<QList<int>> sky = whole_numbers(sky_field->text());
+    const std::optional<std::array<int, 4>> sky = parse_sky(sky_field->text());
     const std::optional<int> bin_size = whole_number(size_field->text());
-    if (!sky || sky->size() != 4 || !bin_size) return;
+    if (!sky || !bin_size) return;
     const std::optional<int> posy = whole_number(posy_field->text());
     const int row = posy && *posy != 0 ? *posy : rows / 2;
     remove_overlays();
-    for (BandRegion* band :
-         draw_bin_zones(*view(), {(*sky)[0], (*sky)[1], (*sky)[2], (*sky)[3]}, *bin_size, row)) {
-        image_overlays.append(band);
-        connect(band, &BandRegion::region_change_finished, this, &BIN_box::update_region_change);
-    }
+    show_bin_zones(*view(), image_overlays, {*sky, *bin_size, row}, this,
+                   [this](const BinZones& zones) { update_region_change(zones); });
 }
 
-void BIN_box::update_region_change() {
-    const std::optional<BinZones> zones = drawn_bin_zones(image_overlays);
-    if (!zones) return;
-    field<QLabel>("posy_lbl")->setText(QString::number(zones->posy));
-    field<QLineEdit>("bin_size_text")->setText(QString::number(zones->bin_size));
-    field<QLineEdit>("sky_zone_text")->setText(sky_text(zones->sky, ","));
+void BIN_box::update_region_change(const BinZones& zones) {
+    field<QLabel>("posy_lbl")->setText(QString::number(zones.posy));
+    field<QLineEdit>("bin_size_text")->setText(QString::number(zones.bin_size));
+    field<QLineEdit>("sky_zone_text")->setText(sky_text(zones.sky, ","));
 }
 
 void BIN_box::erase_bin_zone() { remove_overlays(); }
@@ -109,10 +103,4 @@ void BIN_box::store_config() {
     } else if (const std::optional<int> value = whole_number(posy)) {
         binning_.set("posy", korvane::ConfigValue::integer(*value));
     }
-}
-
-void BIN_box::closeEvent(QCloseEvent* event) {
-    store_config();
-    setPinned(false);
-    event->accept();
 }

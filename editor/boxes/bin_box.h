@@ -6,27 +6,27 @@
 #include "editor/boxes/image_box.h"
 #include "engine/config_value.h"
 
+struct BinZones;
+
 class BIN_box : public ImageBox {
     Q_OBJECT
 public:
     // binning: the panels' binning group (sky, bin_size, posy), written by store_config.
-    BIN_box(main_wnd_UI* mainwindow, korvane::ConfigValue& binning);
+    BIN_box(QWidget* owner, korvane::ConfigValue& binning);
 
     void set_config();
-    void set_image(const QString& panel_name);
-    void store_config();
+    // The first images of the panel (panel_name one of "LRcalib", "LRproc", "HRcalib", "HRproc").
+    void set_image(const QString& panel_name, const PanelImages& images);
+    void store_config() override;
 
     void img_next();
     void img_prev();
     void show_reticule();
     void erase_bin_zone();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void step(int direction);
-    void update_region_change();
+    void update_region_change(const BinZones& zones);
 
     korvane::ConfigValue& binning_;
 };

@@ -54,8 +54,10 @@ void BoxBase::leaveEvent(QEvent* event) {
     leave_timer_.start();
 }
 
+void BoxBase::store_config() { korvane_util::print_line("close"); }
+
 void BoxBase::closeEvent(QCloseEvent* event) {
-    korvane_util::print_line("close");
+    store_config();
     setPinned(false);
     event->accept();
 }

@@ -18,15 +18,18 @@ public:
     void setPinned(bool state) override;
     bool isPinned() const override { return pinned_; }
 
+    // The box's values back into what it edits. Runs when the user closes the box with its
+    // window's close button, never when the box hides; a box without values prints "close".
+    virtual void store_config();
+
     // The content loaded from the form.
     QWidget* ui = nullptr;
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // The window's close button: prints "close", unpins and accepts. Boxes that keep values
-    // store them here instead.
-    void closeEvent(QCloseEvent* event) override;
+    // The window's close button: store_config, then the box unpinned and the close accepted.
+    void closeEvent(QCloseEvent* event) final;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -33,12 +33,6 @@ QStringList split_values(const QString& text) {
     return items;
 }
 
-std::optional<int> whole_number(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 std::optional<QList<int>> whole_numbers(const QString& text) {
     QList<int> values;
     for (const QString& piece : text.split(',')) {

@@ -22,7 +22,6 @@ QStringList split_values(const QString& text);
 
 // Every comma-separated piece as a whole number, or empty when one is not.
 std::optional<QList<int>> whole_numbers(const QString& text);
-std::optional<int> whole_number(const QString& text);
 std::optional<double> real_number(const QString& text);
 
 // "Auto" or empty removes key from the group; a real is stored; anything else prints message

@@ -2,7 +2,6 @@
 
 #include <qcustomplot.h>
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +11,7 @@
 #include "editor/boxes/box_values.h"
 #include "editor/boxes/widgets.h"
 #include "editor/common/print_text.h"
+#include "editor/common/value_text.h"
 #include "editor/viewers/image_geometry.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"
@@ -27,8 +27,8 @@ std::unique_ptr<QDoubleValidator> whole_number_validator() {
 }
 }  // namespace
 
-GEOM_box::GEOM_box(main_wnd_UI* main_window, korvane::ConfigValue& geometry)
-    : LampImageBox("geom_img.ui", "geom_view", tr("Géométrie du spectre"), main_window), geometry_(geometry) {
+GEOM_box::GEOM_box(QWidget* owner, korvane::ConfigValue& geometry)
+    : LampImageBox("geom_img.ui", "geom_view", tr("Géométrie du spectre"), owner), geometry_(geometry) {
     field<QLineEdit>("tilt_text")->setValidator(new AutoOrDoubleValidator(this));
     field<QLineEdit>("slant_text")->setValidator(new AutoOrDoubleValidator(this));
     field<QLineEdit>("smile_text")->setValidator(new AutoOrDoubleValidator(whole_number_validator(), this));
@@ -62,10 +62,10 @@ void GEOM_box::set_config(const std::array<bool, 3>& hidden) {
     adjustSize();
 }
 
-void GEOM_box::set_image(const QString& panel_name) {
+void GEOM_box::set_image(const QString& panel_name, const PanelImages& images) {
     remove_overlays();
     remove_smile_roi();
-    set_panel_images(panel_name);
+    set_panel_images(panel_name, images);
 }
 
 void GEOM_box::add_limit(const QString& field_name, double at, bool vertical, const QColor& first,
@@ -173,10 +173,4 @@ void GEOM_box::store_config() {
             print_text(tr("Erreur valeur smile radius non valide"));
         }
     }
-}
-
-void GEOM_box::closeEvent(QCloseEvent* event) {
-    store_config();
-    setPinned(false);
-    event->accept();
 }

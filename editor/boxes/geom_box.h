@@ -15,20 +15,18 @@ class GEOM_box : public LampImageBox {
     Q_OBJECT
 public:
     // geometry: the panels' geometry group, written by store_config.
-    GEOM_box(main_wnd_UI* mainwindow, korvane::ConfigValue& geometry);
+    GEOM_box(QWidget* owner, korvane::ConfigValue& geometry);
 
     // hidden: [hide tilt and slant, (no effect), hide smile].
     void set_config(const std::array<bool, 3>& hidden = {true, true, true});
-    void set_image(const QString& panel_name);
-    void store_config();
+    // The first images of the panel (panel_name one of "LRcalib", "LRproc", "HRcalib", "HRproc").
+    void set_image(const QString& panel_name, const PanelImages& images);
+    void store_config() override;
 
     void toggle_visu_lines();
     void smile_clicked();
 
     RectRegion* smile_roi = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void on_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line);

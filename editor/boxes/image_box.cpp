@@ -4,21 +4,17 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 
 #include "editor/common/paths.h"
-#include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/image_file.h"
 #include "editor/viewers/image_view.h"
 
-ImageBox::ImageBox(const QString& form_file, const QString& view_name, const QString& title,
-                   main_wnd_UI* main_window)
-    : BoxBase(resource_path(form_file), main_window->ui), mainwindow(main_window) {
+ImageBox::ImageBox(const QString& form_file, const QString& view_name, const QString& title, QWidget* owner)
+    : BoxBase(resource_path(form_file), owner) {
     setWindowTitle(title);
     view_ = field<ImageView>(view_name);
     connect(view_, &ImageView::mouse_moved, this, &ImageBox::show_position);
@@ -26,20 +22,11 @@ ImageBox::ImageBox(const QString& form_file, const QString& view_name, const QSt
             [this] { set_auto_levels(*view_); });
 }
 
-ImageBox::PanelFiles ImageBox::panel_files(const QString& panel_name) const {
-    const QString name =
-        panel_name == "LRcalib" || panel_name == "LRproc" || panel_name == "HRcalib" ? panel_name : "HRproc";
-    const QDir directory(mainwindow->widget<QLabel>("rep_" + name + "_lbl")->text());
+ImageBox::PanelFiles ImageBox::first_images(const PanelImages& images) {
+    const QDir directory(images.directory);
     PanelFiles files;
-    files.image =
-        directory.filePath(mainwindow->widget<QLineEdit>(name + "_img_name_text")->text() + "1.fits");
-    if (name.startsWith("HR")) {
-        const QString count = mainwindow->widget<QLineEdit>(name + "_nb_calib_text")->text();
-        if (mainwindow->widget<QRadioButton>(name + "_neon_ext_radio")->isChecked() && !count.isEmpty() &&
-            count != "-1")
-            files.calib = directory.filePath(
-                mainwindow->widget<QLineEdit>(name + "_calib_name_text")->text() + "1.fits");
-    }
+    files.image = directory.filePath(images.image_root + "1.fits");
+    if (images.calib_root) files.calib = directory.filePath(*images.calib_root + "1.fits");
     return files;
 }
 
@@ -107,8 +94,8 @@ bool ImageBox::show_click(const QPointF& position) {
 }
 
 LampImageBox::LampImageBox(const QString& form_file, const QString& view_name, const QString& title,
-                           main_wnd_UI* main_window)
-    : ImageBox(form_file, view_name, title, main_window) {
+                           QWidget* owner)
+    : ImageBox(form_file, view_name, title, owner) {
     connect(field<QPushButton>("img_name_btn"), &QPushButton::clicked, this,
             [this] { show_science_image(); });
     connect(field<QPushButton>("calib_name_btn"), &QPushButton::clicked, this,
@@ -117,10 +104,10 @@ LampImageBox::LampImageBox(const QString& form_file, const QString& view_name, c
     connect(field<QPushButton>("img_prev_btn"), &QPushButton::clicked, this, &LampImageBox::img_prev);
 }
 
-void LampImageBox::set_panel_images(const QString& panel_name) {
+void LampImageBox::set_panel_images(const QString& panel_name, const PanelImages& images) {
     auto* calib_button = field<QPushButton>("calib_name_btn");
     calib_button->hide();
-    const PanelFiles files = panel_files(panel_name);
+    const PanelFiles files = first_images(images);
     if (files.calib) {
         file_calib = *files.calib;
         calib_button->setText(QFileInfo(file_calib).fileName());

@@ -12,19 +12,26 @@
 #include "editor/common/form_widget.h"
 #include "toolkit/image.h"
 
-class main_wnd_UI;
 class ImageView;
 class QCPAbstractItem;
 class QLineEdit;
+
+// The images of a guided panel, as the panel hands them to its boxes: the panel's directory and
+// the base names of its science series and, when the panel uses an external calibration lamp,
+// of its lamp series. A box shows the first image of a series, the base name followed by
+// "1.fits".
+struct PanelImages {
+    QString directory;
+    QString image_root;
+    std::optional<QString> calib_root;
+};
 
 class ImageBox : public BoxBase {
     Q_OBJECT
 public:
     // form_file in the resource directory; view_name the object name of its image view.
-    ImageBox(const QString& form_file, const QString& view_name, const QString& title,
-             main_wnd_UI* mainwindow);
+    ImageBox(const QString& form_file, const QString& view_name, const QString& title, QWidget* owner);
 
-    main_wnd_UI* mainwindow;
     // The panel that last set the image: "LRcalib", "LRproc", "HRcalib" or "HRproc".
     QString panel;
     QString file_img;
@@ -48,7 +55,7 @@ protected:
         QString image;
         std::optional<QString> calib;
     };
-    PanelFiles panel_files(const QString& panel_name) const;
+    static PanelFiles first_images(const PanelImages& images);
 
     // Shows the file when it exists (read on a worker thread), else clears the view and returns
     // false.
@@ -78,8 +85,7 @@ private:
 class LampImageBox : public ImageBox {
     Q_OBJECT
 public:
-    LampImageBox(const QString& form_file, const QString& view_name, const QString& title,
-                 main_wnd_UI* mainwindow);
+    LampImageBox(const QString& form_file, const QString& view_name, const QString& title, QWidget* owner);
 
     // Display of the science image; the recalibration box shows none for "LRcalib".
     virtual void show_science_image();
@@ -91,7 +97,7 @@ public:
 protected:
     // calib_name_btn hidden, then shown with the lamp image when the panel has one; the panel
     // and its science image remembered; the science image displayed.
-    void set_panel_images(const QString& panel_name);
+    void set_panel_images(const QString& panel_name, const PanelImages& images);
 
 private:
     void step(int direction);

@@ -2,7 +2,6 @@
 
 #include <qcustomplot.h>
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include <QTableWidget>
 
 #include "editor/boxes/box_values.h"
+#include "editor/common/value_text.h"
 #include "editor/viewers/image_view.h"
 
 namespace {
@@ -33,9 +33,8 @@ QString cell_text(const QTableWidget* table, int row, int column) {
 
 }  // namespace
 
-RECAL_box::RECAL_box(main_wnd_UI* main_window, korvane::ConfigValue& calibration)
-    : LampImageBox("recalage.ui", "image_view", tr("Raies de recalage"), main_window),
-      calibration_(calibration) {
+RECAL_box::RECAL_box(QWidget* owner, korvane::ConfigValue& calibration)
+    : LampImageBox("recalage.ui", "image_view", tr("Raies de recalage"), owner), calibration_(calibration) {
     field<QLineEdit>("posy_text")->setValidator(new QIntValidator(0, 10000, this));
     auto* wave = new QDoubleValidator(0, 10000, 2, this);
     wave->setLocale(QLocale::c());
@@ -81,7 +80,9 @@ void RECAL_box::set_config(const QString& panel_name) {
     }
 }
 
-void RECAL_box::set_image(const QString& panel_name) { set_panel_images(panel_name); }
+void RECAL_box::set_image(const QString& panel_name, const PanelImages& images) {
+    set_panel_images(panel_name, images);
+}
 
 void RECAL_box::show_science_image() {
     if (panel == "LRcalib") {
@@ -142,10 +143,4 @@ void RECAL_box::store_config() {
     if (positions.empty()) return;
     calibration_.set("line_pos", whole_list(positions));
     calibration_.set("wavelength", korvane::ConfigValue::list(std::move(wavelengths)));
-}
-
-void RECAL_box::closeEvent(QCloseEvent* event) {
-    store_config();
-    setPinned(false);
-    event->accept();
 }

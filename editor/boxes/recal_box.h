@@ -12,19 +12,17 @@ class RECAL_box : public LampImageBox {
     Q_OBJECT
 public:
     // calibration: the panels' spectral calibration group, written by store_config.
-    RECAL_box(main_wnd_UI* mainwindow, korvane::ConfigValue& calibration);
+    RECAL_box(QWidget* owner, korvane::ConfigValue& calibration);
 
     void set_config(const QString& panel_name);
-    void set_image(const QString& panel_name);
-    void store_config();
+    // The first images of the panel (panel_name one of "LRcalib", "LRproc", "HRcalib", "HRproc").
+    void set_image(const QString& panel_name, const PanelImages& images);
+    void store_config() override;
 
     void show_science_image() override;
     void line_chosen(int index);
     void add_row();
     void remove_row();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void on_click(const QPointF& position, Qt::KeyboardModifiers modifiers, QCPItemLine* line);

@@ -22,3 +22,9 @@ std::optional<QString> scalar_field_text(const ConfigValue& value) {
     }
     return std::nullopt;
 }
+
+std::optional<int> whole_number(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}

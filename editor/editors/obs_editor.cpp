@@ -71,12 +71,6 @@ std::vector<std::optional<int>> count_items(const QString& field) {
     return counts;
 }
 
-std::optional<int> whole_number(const QString& text) {
-    bool whole = false;
-    const int value = text.trimmed().toInt(&whole);
-    return whole ? std::optional<int>(value) : std::nullopt;
-}
-
 QStringList repeated(const QString& text, qsizetype count) {
     QStringList items;
     for (qsizetype i = 0; i < count; ++i) items << text;

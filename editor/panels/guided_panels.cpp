@@ -21,11 +21,9 @@
 
 using korvane::ConfigValue;
 
-GuidedPanels::GuidedPanels(QMainWindow* form, main_wnd_UI* window, EditorState& state, PanelRooms rooms,
-                           QObject* parent)
+GuidedPanels::GuidedPanels(QMainWindow* form, EditorState& state, PanelRooms rooms, QObject* parent)
     : QObject(parent),
       form_(form),
-      window_(window),
       state_(state),
       rooms_(std::move(rooms)),
       stack_(form_widget<QStackedWidget>(form, "interface_stacked")),

@@ -37,7 +37,7 @@ class QTextEdit;
 class GEOM_box;
 class RECAL_box;
 class BIN_box;
-class main_wnd_UI;
+struct PanelImages;
 
 // The naming rules of the image files of the guided interface (the ini file keeps them).
 struct NamingRules {
@@ -60,9 +60,7 @@ class GuidedPanels : public QObject, public GuidedRunPanels {
 public:
     // Looks up the panels' widgets, wires their controls, creates the geometry, recalibration and
     // binning boxes hidden and links them to their hover buttons, hides the binning frames.
-    // window is handed to the image boxes, which read the panel's fields through it.
-    GuidedPanels(QMainWindow* form, main_wnd_UI* window, EditorState& state, PanelRooms rooms,
-                 QObject* parent = nullptr);
+    GuidedPanels(QMainWindow* form, EditorState& state, PanelRooms rooms, QObject* parent = nullptr);
     ~GuidedPanels() override;
 
     // Links a parameter box to its hover buttons (the master-files, profile, naming-rule and
@@ -176,6 +174,9 @@ private:
     void set_directory_labels(const QString& directory);
     void show_images(const GuidedPanel& panel, int boxes);
     void recal_set_config(const GuidedPanel& panel);
+    // The panel's directory and series base names, the lamp series' only with an external lamp
+    // and a lamp count that is neither empty nor -1.
+    PanelImages panel_images(const GuidedPanel& panel) const;
     // The image boxes that show a panel's images: geometry, and recalibration and binning where
     // the panel has them.
     static int panel_image_boxes(const GuidedPanel& panel);
@@ -194,7 +195,6 @@ private:
     void take_spectral_type(const QString& type);
 
     QMainWindow* form_;
-    main_wnd_UI* window_;
     EditorState& state_;
     PanelRooms rooms_;
     std::array<std::unique_ptr<PanelWidgets>, 4> panels_;

@@ -5,11 +5,12 @@
 #include "editor/boxes/geom_box.h"
 #include "editor/boxes/recal_box.h"
 #include "editor/panels/guided_panels.h"
+#include "editor/panels/panel_widgets.h"
 
 void GuidedPanels::create_boxes() {
-    geom_box_ = new GEOM_box(window_, model.conf_dicts[ConfDicts::geom_dict]);
-    recal_box_ = new RECAL_box(window_, model.conf_dicts[ConfDicts::calib_spectral_dict]);
-    bin_box_ = new BIN_box(window_, model.conf_dicts[ConfDicts::binning_dict]);
+    geom_box_ = new GEOM_box(form_, model.conf_dicts[ConfDicts::geom_dict]);
+    recal_box_ = new RECAL_box(form_, model.conf_dicts[ConfDicts::calib_spectral_dict]);
+    bin_box_ = new BIN_box(form_, model.conf_dicts[ConfDicts::binning_dict]);
     for (BoxBase* box : std::initializer_list<BoxBase*>{geom_box_, recal_box_, bin_box_}) box->hide();
     link_box(geom_box_, {"hover_geom_LRcalib_btn", "hover_geom_LRproc_btn", "hover_geom_HRcalib_btn",
                          "hover_geom_HRproc_btn"});
@@ -17,15 +18,27 @@ void GuidedPanels::create_boxes() {
     link_box(bin_box_, {"hover_LRproc_bin_btn", "hover_HRproc_bin_btn"});
 }
 
+PanelImages GuidedPanels::panel_images(const GuidedPanel& panel) const {
+    const PanelWidgets& w = widgets(panel);
+    PanelImages images{w.directory->text(), w.image_name->text(), std::nullopt};
+    if (panel.high_resolution()) {
+        const QString count = w.calib_count->text();
+        if (w.lamp_external->isChecked() && !count.isEmpty() && count != "-1")
+            images.calib_root = w.calib_name->text();
+    }
+    return images;
+}
+
 void GuidedPanels::show_images(const GuidedPanel& panel, int boxes) {
-    if (boxes & geometry_box) geom_box_->set_image(panel.name);
+    const PanelImages images = panel_images(panel);
+    if (boxes & geometry_box) geom_box_->set_image(panel.name, images);
     if (boxes & recalibration_box) {
         if (boxes & config) recal_set_config(panel);
-        recal_box_->set_image(panel.name);
+        recal_box_->set_image(panel.name, images);
     }
     if (boxes & binning_box) {
         if (boxes & config) bin_box_->set_config();
-        bin_box_->set_image(panel.name);
+        bin_box_->set_image(panel.name, images);
     }
 }
 

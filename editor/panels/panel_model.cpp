@@ -54,12 +54,6 @@ const std::array<const char*, 13> kTargetFields = {"nom_obj",   "nom_img", "nb_i
 
 ConfigValue text_value(const QString& text) { return ConfigValue::text(text.toStdString()); }
 
-std::optional<std::int64_t> whole_number(const QString& text) {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
-}
-
 // A count field: its whole number, or -1 when it holds none.
 ConfigValue count_value(const QString& text) { return ConfigValue::integer(whole_number(text).value_or(-1)); }
 

@@ -57,7 +57,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     connect_shell_actions();
 
     guided_panels = new GuidedPanels(
-        ui, this, state,
+        ui, state,
         PanelRooms{[this](const QString& path) {
                        return obs_editor->decode_dic_obs(obs_editor->read_obs_file(path));
                    },

@@ -45,18 +45,6 @@ std::optional<int> get_indice_image_name(const QString& filename) {
     return ok ? std::optional<int>(index) : std::nullopt;
 }
 
-std::optional<std::array<int, 4>> parse_sky(const QString& text) {
-    const QStringList pieces = text.split(',');
-    if (pieces.size() != 4) return std::nullopt;
-    std::array<int, 4> sky{};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        sky[static_cast<std::size_t>(i)] = pieces[i].trimmed().toInt(&ok);
-        if (!ok) return std::nullopt;
-    }
-    return sky;
-}
-
 }  // namespace
 
 ImageTab::ImageTab(QMainWindow* form, EditorState& state, QObject* parent)
@@ -312,18 +300,14 @@ void ImageTab::show_reticule() {
 
 void ImageTab::display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy) {
     remove_overlays();
-    for (BandRegion* band : draw_bin_zones(*view_, sky, bin_size, posy)) {
-        image_overlays.append(band);
-        connect(band, &BandRegion::region_change_finished, this, &ImageTab::update_region_change);
-    }
+    show_bin_zones(*view_, image_overlays, {sky, bin_size, posy}, this,
+                   [this](const BinZones& zones) { update_region_change(zones); });
 }
 
-void ImageTab::update_region_change() {
-    const std::optional<BinZones> zones = drawn_bin_zones(image_overlays);
-    if (!zones) return;
-    bin_list_label_->setText(sky_text(zones->sky, ","));
-    bin_size_label_->setText(QString::number(zones->bin_size));
-    bin_posy_label_->setText(QString::number(zones->posy));
+void ImageTab::update_region_change(const BinZones& zones) {
+    bin_list_label_->setText(sky_text(zones.sky, ","));
+    bin_size_label_->setText(QString::number(zones.bin_size));
+    bin_posy_label_->setText(QString::number(zones.posy));
 }
 
 void ImageTab::erase_bin_zone() { remove_overlays(); }

@@ -17,6 +17,7 @@
 #include "toolkit/image.h"
 
 class ImageView;
+struct BinZones;
 class QCPAbstractItem;
 class QCPItemLine;
 class QLabel;
@@ -48,7 +49,8 @@ public:
     void bin_auto();
     void show_reticule();
     void display_bin_zone(const std::array<int, 4>& sky, int bin_size, int posy);
-    void update_region_change();
+    // The labels follow the zones of dragged bands.
+    void update_region_change(const BinZones& zones);
     void erase_bin_zone();
     // bin_size and sky into the configuration text (conf_value_written); posy is not written.
     void update_bin_conf();

@@ -6,9 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -19,7 +17,6 @@
 #include "editor/boxes/geom_box.h"
 #include "editor/boxes/recal_box.h"
 #include "editor/common/yaml_file.h"
-#include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/image_view.h"
 #include "tests/support/capture.h"
@@ -29,26 +26,6 @@
 #include "tests/support/message_boxes.h"
 
 namespace {
-
-// The panel fields the boxes read, made on the window when its form does not hold them yet.
-template <class W>
-W* panel_widget(main_wnd_UI& window, const QString& name) {
-    if (auto* found = window.ui->findChild<W*>(name)) return found;
-    auto* made = new W(window.ui->centralWidget());
-    made->setObjectName(name);
-    made->hide();
-    return made;
-}
-
-void set_panel(main_wnd_UI& window, const QString& panel, const QString& directory, const QString& root,
-               const QString& calib_root = {}) {
-    panel_widget<QLabel>(window, "rep_" + panel + "_lbl")->setText(directory);
-    panel_widget<QLineEdit>(window, panel + "_img_name_text")->setText(root);
-    if (!panel.startsWith("HR")) return;
-    panel_widget<QLineEdit>(window, panel + "_calib_name_text")->setText(calib_root);
-    panel_widget<QLineEdit>(window, panel + "_nb_calib_text")->setText(calib_root.isEmpty() ? "" : "1");
-    panel_widget<QRadioButton>(window, panel + "_neon_ext_radio")->setChecked(!calib_root.isEmpty());
-}
 
 bool wait_shown(ImageBox& box, const std::function<void()>& action) {
     QSignalSpy shown(&box, &ImageBox::image_displayed);
@@ -67,6 +44,7 @@ class ImageBoxesTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
+    QWidget owner_;
 
     void write_series(const QString& root, int count, std::size_t rows = 300, std::size_t columns = 2400) {
         for (int n = 1; n <= count; ++n)
@@ -76,10 +54,9 @@ private:
 
 private slots:
     void geometry_fields_follow_the_flags_and_store_by_their_rules() {
-        main_wnd_UI window;
         korvane::ConfigValue geometry =
             parse_yaml11("{xlimit: [100, 2000], tilt: 0.3, smile_radius: -25000}");
-        GEOM_box box(&window, geometry);
+        GEOM_box box(&owner_, geometry);
         QCOMPARE(box.windowTitle(), QString("Géométrie du spectre"));
         box.set_config({false, true, false});
         QVERIFY(!field<QFrame>(box, "frame_tilt_slant")->isHidden());
@@ -116,15 +93,13 @@ private slots:
     }
 
     void geometry_clicks_pick_limits_in_pairs() {
-        main_wnd_UI window;
         write_series("star-", 1);
-        set_panel(window, "HRproc", dir_.path(), "star-");
         korvane::ConfigValue geometry = parse_yaml11("{xlimit: [1, 2]}");
-        GEOM_box box(&window, geometry);
+        GEOM_box box(&owner_, geometry);
         box.set_config({false, true, false});
         box.resize(1000, 700);
         box.show();
-        QVERIFY(wait_shown(box, [&] { box.set_image("HRproc"); }));
+        QVERIFY(wait_shown(box, [&] { box.set_image("HRproc", {dir_.path(), "star-", std::nullopt}); }));
         QCOMPARE(field<QPushButton>(box, "img_name_btn")->text(), QString("star-1.fits"));
         QVERIFY(field<QPushButton>(box, "calib_name_btn")->isHidden());
         QTest::qWait(50);
@@ -141,12 +116,10 @@ private slots:
     }
 
     void previous_of_the_first_image_says_so() {
-        main_wnd_UI window;
         write_series("lamp-", 2, 20, 30);
-        set_panel(window, "LRproc", dir_.path(), "lamp-");
         korvane::ConfigValue geometry = parse_yaml11("{xlimit: [1, 2]}");
-        GEOM_box box(&window, geometry);
-        QVERIFY(wait_shown(box, [&] { box.set_image("LRproc"); }));
+        GEOM_box box(&owner_, geometry);
+        QVERIFY(wait_shown(box, [&] { box.set_image("LRproc", {dir_.path(), "lamp-", std::nullopt}); }));
         const korvane_util::Image* shown = box.view()->image();
         {
             korvane_test::MessageBoxWatcher boxes;
@@ -163,16 +136,14 @@ private slots:
     }
 
     void recalibration_line_picked_added_and_stored() {
-        main_wnd_UI window;
         write_series("neon-", 1);
         write_series("vega-", 1);
-        set_panel(window, "HRproc", dir_.path(), "vega-", "neon-");
         korvane::ConfigValue calibration = parse_yaml11("{}");
-        RECAL_box box(&window, calibration);
+        RECAL_box box(&owner_, calibration);
         box.set_config("LRproc");
         box.resize(1000, 700);
         box.show();
-        QVERIFY(wait_shown(box, [&] { box.set_image("HRproc"); }));
+        QVERIFY(wait_shown(box, [&] { box.set_image("HRproc", {dir_.path(), "vega-", "neon-"}); }));
         QVERIFY(!field<QPushButton>(box, "calib_name_btn")->isHidden());
         QCOMPARE(field<QPushButton>(box, "calib_name_btn")->text(), QString("neon-1.fits"));
         auto* combo = field<QComboBox>(box, "lines_combo");
@@ -193,7 +164,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(yaml_bytes(*calibration.find("wavelength"))), QString("- 6562.81\n"));
 
         korvane::ConfigValue kept = parse_yaml11("{line_pos: [10, 20], wavelength: [6506.53, 6532.88]}");
-        RECAL_box again(&window, kept);
+        RECAL_box again(&owner_, kept);
         again.set_config("HRproc");
         QCOMPARE(field<QTableWidget>(again, "recal_table")->rowCount(), 2);
         QCOMPARE(field<QTableWidget>(again, "recal_table")->item(1, 1)->text(), QString("6532.88"));
@@ -201,15 +172,13 @@ private slots:
     }
 
     void binning_zones_drawn_from_the_fields_and_stored() {
-        main_wnd_UI window;
         write_series("m42-", 1, 1024, 800);
-        set_panel(window, "HRproc", dir_.path(), "m42-");
         korvane::ConfigValue binning = parse_yaml11("{sky: [180, 60, 59, 179], bin_size: 79, posy: 512}");
-        BIN_box box(&window, binning);
+        BIN_box box(&owner_, binning);
         QCOMPARE(box.windowTitle(), QString("Gestion zones de binning"));
         box.set_config();
         QCOMPARE(field<QLineEdit>(box, "sky_zone_text")->text(), QString("180, 60, 59, 179"));
-        QVERIFY(wait_shown(box, [&] { box.set_image("HRproc"); }));
+        QVERIFY(wait_shown(box, [&] { box.set_image("HRproc", {dir_.path(), "m42-", std::nullopt}); }));
         QCOMPARE(field<QLineEdit>(box, "img_name_text")->text(), QString("m42-1.fits"));
         box.show_reticule();
         QCOMPARE(box.image_overlays.size(), qsizetype(3));
@@ -234,14 +203,12 @@ private slots:
     }
 
     void dragging_the_upper_sky_band_changes_only_its_offsets() {
-        main_wnd_UI window;
         write_series("m43-", 1, 1000, 600);
-        set_panel(window, "LRproc", dir_.path(), "m43-");
         korvane::ConfigValue binning = parse_yaml11("{}");
-        BIN_box box(&window, binning);
+        BIN_box box(&owner_, binning);
         box.resize(1000, 800);
         box.show();
-        QVERIFY(wait_shown(box, [&] { box.set_image("LRproc"); }));
+        QVERIFY(wait_shown(box, [&] { box.set_image("LRproc", {dir_.path(), "m43-", std::nullopt}); }));
         box.show_reticule();
         QCOMPARE(field<QLineEdit>(box, "sky_zone_text")->text(), QString("227,61,61,227"));
         QTest::qWait(50);
