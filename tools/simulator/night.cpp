@@ -470,13 +470,15 @@ void NightWriter::write_truth() {
                                      : "electrons per second per angstrom, before the flat field");
     json.value("raw_profile_file", "truth_raw.fits")
         .value("raw_profile_units", "electrons per column per exposure");
-    json.begin_array("validation_lines");
-    for (double rest : plan_.validation_lines) {
-        const double observed = rest * (1.0 + plan_.target.velocity / speed_of_light);
-        json.begin_object().value("rest_wavelength", rest).value("wavelength", observed);
-        json.value("column", in.column_of(observed)).end_object();
+    if (!plan_.validation_lines.empty()) {
+        json.begin_array("validation_lines");
+        for (double rest : plan_.validation_lines) {
+            const double observed = rest * (1.0 + plan_.target.velocity / speed_of_light);
+            json.begin_object().value("rest_wavelength", rest).value("wavelength", observed);
+            json.value("column", in.column_of(observed)).end_object();
+        }
+        json.end_array();
     }
-    json.end_array();
     json.end_object();
 
     std::vector<double> wavelengths, response, atmosphere;
