@@ -7,7 +7,7 @@ SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test test-sanitized demo bench fuzz clean
+.PHONY: deps configure build test test-sanitized journey demo bench fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -28,6 +28,12 @@ test-sanitized: deps
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_EDITOR=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+
+# A new observer's first night through the real editor window under Xvfb, on simulated nights:
+# the screenshots of each step and index.html, one line per step, go to $(BUILD)/journey.
+journey: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvane_journey
+	xvfb-run -a -s "-screen 0 1600x1000x24" $(BUILD)/bin/korvane_journey $(BUILD)/journey
 
 # Only the programs the demo runs, and the program data beside them: no test program is compiled.
 demo: configure

@@ -235,8 +235,10 @@ void GuidedPanels::intf_checkset_panel_actif() {
     const GuidedPanel& panel = guided_panel(current_page());
     try {
         model.intf_obs_file = panel.obs_name;
-        const auto map =
-            conf_file_to_dict(QDir(state_.configuration_file_dir).filePath(panel.conf_name + ".yaml"));
+        const QString conf_file = QDir(state_.configuration_file_dir).filePath(panel.conf_name + ".yaml");
+        // Before its first save (a fresh program directory) the panel has no file: nothing to say.
+        if (!QFileInfo::exists(conf_file)) throw MissingPanelKey("no configuration");
+        const auto map = conf_file_to_dict(conf_file);
         if (!map) throw MissingPanelKey("unreadable configuration");
         model.conf_dicts.intf_repartiteur_dict(*map);
         fill_boxes(panel);

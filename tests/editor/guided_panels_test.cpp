@@ -210,6 +210,15 @@ private slots:
         QVERIFY(!written.contains("ratio"));
     }
 
+    // A fresh program directory has no panel configuration yet: the panel stays empty, and the
+    // console holds no error about a file the user never wrote.
+    void missing_configuration_loads_silently() {
+        QVERIFY(QFile::remove(conf_path("conf_LR_calib")));
+        const auto lines = printed([&] { show_page(0); });
+        QCOMPARE(lines, std::vector<std::string>{});
+        QVERIFY(panels_->model.intf_obs_file.isEmpty());
+    }
+
     void switch_and_navigation() {
         w<QRadioButton>("calib_lr_radio")->setChecked(true);
         QCOMPARE(panels_->current_page(), 0);
