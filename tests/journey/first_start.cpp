@@ -66,7 +66,8 @@ Profile read_profile(const QString& path) {
 }
 
 void install_reference(main_wnd_UI& window, const Places& places) {
-    Step step(window, places.output, "01_first_start", "First start on a fresh home, HR reference installed");
+    Step step(window, places.output, "01_first_start", "First start on a fresh home, HR reference installed",
+              true);
     step.check(window.widget<QPushButton>("lang_button")->text() == "Fr", "the language button shows Fr");
     step.check(tabs(window)->tabText(tabs(window)->indexOf(window.widget<QWidget>("Spc_tab"))) == "Spectre",
                "the tabs are in French");

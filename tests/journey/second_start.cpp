@@ -16,7 +16,7 @@ namespace journey {
 void second_start(main_wnd_UI& window, const Places& places) {
     {
         Step step(window, places.output, "07b_second_start",
-                  "Started again: English, the advanced interface and the last configuration");
+                  "Started again: English, the advanced interface and the last configuration", true);
         auto* tabs = window.widget<QTabWidget>("tab_main");
         step.check(window.widget<QPushButton>("lang_button")->text() == "En", "the language button shows En");
         const QString spectrum = tabs->tabText(tabs->indexOf(window.widget<QWidget>("Spc_tab")));

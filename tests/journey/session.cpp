@@ -44,12 +44,13 @@ QStringList console_lines(main_wnd_UI& window) {
     return window.widget<QTextEdit>("log_edit")->toPlainText().split('\n');
 }
 
-Step::Step(main_wnd_UI& window, const QString& output_directory, const QString& id, const QString& title)
+Step::Step(main_wnd_UI& window, const QString& output_directory, const QString& id, const QString& title,
+           bool from_start)
     : window_(window),
       output_directory_(output_directory),
       id_(id),
       title_(title),
-      console_start_(int(console_lines(window).size())) {
+      console_start_(from_start ? 0 : int(console_lines(window).size())) {
     qInfo("step %s: %s", qPrintable(id_), qPrintable(title_));
 }
 
@@ -66,7 +67,9 @@ bool Step::check(bool condition, const QString& what) {
 
 void Step::screenshot(const QString& suffix) {
     QTest::qWait(300);
-    const QString name = id_ + (suffix.isEmpty() ? QString() : "_" + suffix) + ".png";
+    const QString base = id_ + (suffix.isEmpty() ? QString() : "_" + suffix);
+    QString name = base + ".png";
+    for (int n = 2; pictures_.contains(name); ++n) name = base + QString("_%1.png").arg(n);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     if (screen.save(QDir(output_directory_).filePath(name))) pictures_ << name;
 }

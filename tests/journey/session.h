@@ -25,7 +25,9 @@ namespace journey {
 // One step: its checks and failures, the console lines it may meet, its screenshot.
 class Step {
 public:
-    Step(main_wnd_UI& window, const QString& output_directory, const QString& id, const QString& title);
+    // from_start: the step answers for the console lines of the window's start too.
+    Step(main_wnd_UI& window, const QString& output_directory, const QString& id, const QString& title,
+         bool from_start = false);
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
     // Closes the step: the console and the open dialogs checked, the screenshot taken, the
