@@ -192,10 +192,14 @@ void ObsEditor::obs_dirlist_clicked() {
 
 void ObsEditor::obs_file_clicked(QListWidgetItem* item) {
     obs_filename_text_->setText(short_filename(item->text()));
-    const QString path = obs_dir_label_->text() + QDir::separator() + item->text();
+    open_obs_file(obs_dir_label_->text() + QDir::separator() + item->text());
+    obs_filename_text_->setStyleSheet("");
+}
+
+bool ObsEditor::open_obs_file(const QString& path) {
     dic_obs_ = read_obs_file(path);
     fill_obs_ui(decode_dic_obs(dic_obs_));
-    obs_filename_text_->setStyleSheet("");
+    return !dic_obs_.entries().empty();
 }
 
 ConfigValue ObsEditor::read_obs_file(const QString& path) {

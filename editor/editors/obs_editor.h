@@ -36,6 +36,9 @@ public:
     // Opens the "Fichiers FITS" window, or closes the one open.
     void obs_dirlist_clicked();
     void obs_file_clicked(QListWidgetItem* item);
+    // The file read into dic_obs and shown in the form (empty fields for a file without entries);
+    // false when it holds no entry.
+    bool open_obs_file(const QString& path);
     korvane::ConfigValue read_obs_file(const QString& path);
     // The 13 form texts of the entries (only the first entry in the guided interface).
     QStringList decode_dic_obs(const korvane::ConfigValue& entries);

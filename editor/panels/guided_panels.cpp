@@ -143,19 +143,45 @@ bool GuidedPanels::intf_check_conf_before_run() {
     return model.intf_check_conf_before_run(panel, !panel.processing() || widgets(panel).star->isChecked());
 }
 
+bool GuidedPanels::write_observation_file() {
+    model.intf_build_obs();
+    // Without a working directory the file would land in the root directory.
+    if (model.working_path().isEmpty()) {
+        print_text(tr("Pas de répertoire sélectionné"));
+        return false;
+    }
+    if (!model.dic_obs.entries().empty())
+        save_user_file(form_, model.observation_path(), yaml_bytes(model.dic_obs));
+    return true;
+}
+
+void GuidedPanels::write_configuration_file() {
+    save_user_file(form_, QDir(state_.configuration_file_dir).filePath(model.intf_conf_filename + ".yaml"),
+                   yaml_bytes(model.conf_dicts.merged()));
+}
+
 bool GuidedPanels::intf_conf_obs_save() {
     intf_checkget_panel_actif();
-    const bool stop = intf_check_conf_before_run();
+    bool stop = intf_check_conf_before_run();
     if (!model.intf_obs_file.isEmpty()) {
-        model.intf_build_obs();
-        if (!model.dic_obs.entries().empty())
-            save_user_file(form_, model.observation_path(), yaml_bytes(model.dic_obs));
+        if (!write_observation_file()) stop = true;
     } else {
         model.conf_dicts[ConfDicts::obs_file_dict].set("batch_name", ConfigValue::text(""));
     }
-    save_user_file(form_, QDir(state_.configuration_file_dir).filePath(model.intf_conf_filename + ".yaml"),
-                   yaml_bytes(model.conf_dicts.merged()));
+    write_configuration_file();
     return stop;
+}
+
+QString GuidedPanels::intf_save_at_exit() {
+    try {
+        intf_checkget_panel_actif();
+    } catch (const std::exception&) {
+        model.intf_obs_file.clear();
+        print_text("No obs");
+    }
+    if (model.intf_obs_file.isEmpty() || !write_observation_file()) return {};
+    write_configuration_file();
+    return model.observation_path();
 }
 
 QString GuidedPanels::target_text(const char* name) const {

@@ -76,8 +76,13 @@ public:
     void intf_checkget_panel_actif();
     // True, after its message, when a run of the active panel must not start.
     bool intf_check_conf_before_run();
-    // Stores, checks and writes the active panel's files; returns the check's result.
+    // Stores, checks and writes the active panel's files; returns the check's result (true as
+    // well when the panel has a target but no working directory to hold its observation file).
     bool intf_conf_obs_save();
+    // At exit: the active panel stored ("No obs" when that fails) and, when it has a target, its
+    // observation and configuration files written. Returns the observation file's path, empty
+    // when nothing was written.
+    QString intf_save_at_exit();
 
     // ---- Navigation, mode, working directory ----
     void LR_calib_back();
@@ -91,6 +96,8 @@ public:
     // The four directory labels show directory; the active target is reloaded; working_dir,
     // obs_file_dir and spc_file_dir take it and directory_chosen is emitted.
     void set_working_dir(const QString& directory);
+    // rep_LRcalib_lbl, rep_LRproc_lbl, rep_HRcalib_lbl and rep_HRproc_lbl show directory.
+    void set_directory_labels(const QString& directory);
     void intf_update_obs_file();
 
     // ---- Controls ----
@@ -112,6 +119,13 @@ public:
     // the reference profile when it arrives (spectral_type_done follows).
     void intf_LRcalib_typesp();
     void intf_goto_rep(const QString& page);
+    // Sets key to value in the configuration file file_name of the configuration directory, the
+    // keys written sorted; a file that cannot be read or written is told in a box.
+    bool intf_conf_file_update(const QString& file_name, const QString& key, const QString& value);
+    // A response saved by the response builder becomes the HR processing panel's
+    // instrumental_response, in its file and, while that panel is shown, in its field (which a
+    // later store of the panel would otherwise write back over the file).
+    void response_saved(const QString& name);
 
     // ---- What a guided run needs (GuidedRunPanels) ----
     QString conf_filename() const override { return model.intf_conf_filename; }
@@ -171,7 +185,10 @@ private:
     void load_further_steps(const GuidedPanel& panel);
     void tick_auto_calibration(const GuidedPanel& panel);
     void go_to(int page);
-    void set_directory_labels(const QString& directory);
+    // The observation file of the stored target into its working directory; false, after
+    // "Pas de répertoire sélectionné", when the panel names no working directory.
+    bool write_observation_file();
+    void write_configuration_file();
     void show_images(const GuidedPanel& panel, int boxes);
     void recal_set_config(const GuidedPanel& panel);
     // The panel's directory and series base names, the lamp series' only with an external lamp

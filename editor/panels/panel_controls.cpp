@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -271,6 +272,22 @@ void GuidedPanels::intf_goto_rep(const QString& page) {
     if (!first.isEmpty()) emit response_builder_requested(first);
 }
 
+bool GuidedPanels::intf_conf_file_update(const QString& file_name, const QString& key, const QString& value) {
+    const QString path = QDir(state_.configuration_file_dir).filePath(file_name);
+    const QString reason = ::intf_conf_file_update(path, key, ConfigValue::text(value.toStdString()));
+    if (reason.isEmpty()) return true;
+    const QString message = tr("Erreur en sauvant le fichier : ") + path;
+    print_text(message);
+    QMessageBox::warning(form_, tr("Erreur"), message + "\n" + reason);
+    return false;
+}
+
+void GuidedPanels::response_saved(const QString& name) {
+    const GuidedPanel& hr_processing = guided_panel(3);
+    if (!intf_conf_file_update(hr_processing.conf_name + ".yaml", "instrumental_response", name)) return;
+    if (current_page() == hr_processing.page) HRproc_repfile_text_->setText(name);
+}
+
 void GuidedPanels::set_go_buttons_style(const QString& style) {
     for (int page = 0; page < 4; ++page) widgets(guided_panel(page)).go->setStyleSheet(style);
 }
@@ -291,7 +308,8 @@ void GuidedPanels::show_hr_calibration_profile(const QString& path) {
     HRcalib_profile_view_->replot();
     if (path.isEmpty()) return;
     try {
-        draw_profile(HRcalib_profile_view_, rooms_.read_profile(path), QPen(QColor("ivory")));
+        // In the plots' text colour: the view's background is white, where ivory would not show.
+        draw_profile(HRcalib_profile_view_, rooms_.read_profile(path), QPen(plot_text_color));
     } catch (const ProfileReadError&) {
         print_text(tr("pb profil"));
     }

@@ -278,10 +278,13 @@ bool PanelModel::intf_check_conf_before_run(const GuidedPanel& panel, bool star_
     return false;
 }
 
-QString PanelModel::observation_path() const {
+QString PanelModel::working_path() const {
     const ConfigValue* directory = conf_dicts[ConfDicts::obs_file_dict].find("working_path");
-    const QString base = directory ? field_text(*directory) : QString();
-    return base + QDir::separator() + intf_obs_file + ".yaml";
+    return directory ? field_text(*directory) : QString();
+}
+
+QString PanelModel::observation_path() const {
+    return working_path() + QDir::separator() + intf_obs_file + ".yaml";
 }
 
 QString intf_conf_file_update(const QString& path, const QString& key, const ConfigValue& value) {

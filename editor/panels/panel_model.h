@@ -132,6 +132,8 @@ public:
     // source radio of a processing panel).
     bool intf_check_conf_before_run(const GuidedPanel& panel, bool star_selected) const;
 
+    // The working_path of obs_file_dict, empty when it has none.
+    QString working_path() const;
     // working_path, the separator, intf_obs_file and ".yaml".
     QString observation_path() const;
 };

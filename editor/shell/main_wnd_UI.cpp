@@ -43,7 +43,7 @@ constexpr int observation_page = 4;
 
 main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     load_form();
-    guided_preferences = read_settings(ui, state);
+    const GuidedPreferences preferences = read_settings(ui, state);
 
     redirector = new StdoutRedirector(this);
     redirector->install();
@@ -63,6 +63,8 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
                    },
                    [this](const QString& path) { return spectrum_tab->read_fits_spectre(path); }},
         this);
+    guided_panels->preferred_LR_page = preferences.lr_panel;
+    guided_panels->preferred_HR_page = preferences.hr_panel;
     connect(guided_panels, &GuidedPanels::directory_chosen, widget<QLabel>("obs_dir_label"),
             &QLabel::setText);
     auto* calib_group = new QButtonGroup(this);
@@ -77,6 +79,9 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     connect(image_tab, &ImageTab::conf_value_written, conf_editor, &ConfEditor::update_conf_file);
     spectrum_tab = new SpectrumTab(ui, state, this);
     response_tab = new ResponseTab(ui, state, *spectrum_tab, this);
+    connect(response_tab, &ResponseTab::response_saved, guided_panels, &GuidedPanels::response_saved);
+    connect(guided_panels, &GuidedPanels::response_builder_requested, response_tab,
+            &ResponseTab::rep_obj_read);
     help_page = new HelpPage(ui, state, this);
     make_runner();
     connect(guided_panels, &GuidedPanels::run_requested, runner, &Runner::run_korvane_std);
@@ -119,7 +124,8 @@ void main_wnd_UI::check_version() {
 }
 
 void main_wnd_UI::install_configuration(const QString& mode) {
-    ::install_configuration(ui, data_path("_configuration"), mode);
+    if (::install_configuration(ui, data_path("_configuration"), mode) && state.interface_std)
+        guided_panels->intf_checkset_panel_actif();
 }
 
 main_wnd_UI::~main_wnd_UI() {

@@ -104,8 +104,6 @@ public:
     void save_ini();
 
     std::unique_ptr<IniFile> ini;
-    GuidedPreferences guided_preferences;
-    QMap<QString, QString> regle_noms_dict;  // postfix_img, postfix_cal, file_sep of the guided naming
 
     // ---- Runner (runner/) ----
     LocalCommandServer* local_server = nullptr;
@@ -135,6 +133,8 @@ private:
     void connect_shell_actions();
     void make_runner();
     void restore_observation_file();
+    // The guided panels' naming rules (regle_noms_dict) from the ini file.
     void make_naming_rules();
+    void save_guided_panel_at_exit();
     void save_at_exit();
 };

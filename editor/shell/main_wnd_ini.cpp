@@ -52,6 +52,7 @@ void main_wnd_UI::restore_observation_file() {
     const QString obs_file = ini->text("obs_file");
     if (obs_file.isEmpty()) {
         state.obs_file_dir.clear();
+        guided_panels->set_directory_labels({});
         return;
     }
     const QFileInfo file(obs_file);
@@ -59,6 +60,8 @@ void main_wnd_UI::restore_observation_file() {
     state.obs_file_dir = directory;
     state.spc_file_dir = directory;
     state.working_dir = directory;
+    guided_panels->set_directory_labels(directory);
+    guided_panels->model.intf_obs_file = short_filename(obs_file);
     widget<QLabel>("obs_dir_label")->setText(directory);
     widget<QLineEdit>("obs_filename_text")->setText(short_filename(obs_file));
     print_text(tr("Fichier d'observations : ") + obs_file);
@@ -67,6 +70,7 @@ void main_wnd_UI::restore_observation_file() {
         print_text(tr("Répertoire d'observations non trouvé : ") + directory);
         state.obs_file_dir.clear();
         state.spc_file_dir.clear();
+        guided_panels->set_directory_labels({});
         return;
     }
     QStringList names;
@@ -79,21 +83,15 @@ void main_wnd_UI::restore_observation_file() {
         list->clear();
         list->addItems(names);
     }
-    const korvane::ConfigValue entries = obs_editor->read_obs_file(obs_file);
-    if (!entries.is_map() || entries.entries().empty()) {
+    if (!obs_editor->open_obs_file(obs_file)) {
         print_text(tr("Erreur à la lecture du fichier observations ") + obs_file);
         ini->set_text("obs_file", "");
-        return;
     }
-    obs_editor->fill_obs_ui(obs_editor->decode_dic_obs(entries));
 }
 
 void main_wnd_UI::save_ini() {
     if (!ini) return;
-    if (state.interface_std) {
-        for (const char* key : {"postfix_img", "postfix_cal", "file_sep"})
-            ini->set_text(key, regle_noms_dict.value(key));
-    }
+    if (state.interface_std) save_guided_panel_at_exit();
     const QString name = state.interface_std ? guided_panels->conf_filename()
                                              : widget<QLineEdit>("conf_filename_text")->text();
     ini->set_text("config_file", name.isEmpty() ? QString() : name + ".yaml");
@@ -121,8 +119,16 @@ void main_wnd_UI::save_ini() {
     ini->save();
 }
 
+void main_wnd_UI::save_guided_panel_at_exit() {
+    const NamingRules& rules = guided_panels->regle_noms_dict;
+    ini->set_text("postfix_img", rules.postfix_img);
+    ini->set_text("postfix_cal", rules.postfix_cal);
+    ini->set_text("file_sep", rules.file_sep);
+    const QString obs_file = guided_panels->intf_save_at_exit();
+    if (!obs_file.isEmpty()) ini->set_text("obs_file", obs_file);
+}
+
 void main_wnd_UI::make_naming_rules() {
-    regle_noms_dict = {{"postfix_img", ini->text("postfix_img")},
-                       {"postfix_cal", ini->text("postfix_cal")},
-                       {"file_sep", ini->text("file_sep")}};
+    guided_panels->regle_noms_dict = {ini->text("postfix_img"), ini->text("postfix_cal"),
+                                      ini->text("file_sep")};
 }

@@ -1,6 +1,7 @@
 // The whole window's start and exit: a first start with an empty settings store and no ini file,
 // the eleven ini keys and the settings written at the quit, the language stored and the English
 // catalogue honoured at the next start, and a run asked through the window's local server.
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
@@ -8,12 +9,15 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
 #include "editor/common/paths.h"
 #include "editor/common/yaml_file.h"
 #include "editor/editors/conf_editor.h"
+#include "editor/editors/obs_editor.h"
+#include "editor/panels/guided_panels.h"
 #include "editor/runner/runner.h"
 #include "editor/shell/ini_file.h"
 #include "editor/shell/main_wnd_UI.h"
@@ -77,6 +81,50 @@ private slots:
         QCOMPARE(store.value("interface/menu").toString(), "standard");
         QCOMPARE(store.value("App/lang").toString(), "Fr");
         QVERIFY(store.contains("MainWindow/geometry"));
+    }
+
+    void guided_exit_saves_the_panel_and_the_next_start_restores_it() {
+        QTemporaryDir night;
+        const QString configurations = QDir(korvane_test::program_directory()).filePath("_configuration");
+        for (const QString& name : QDir(configurations).entryList(QDir::Files))
+            QFile::remove(QDir(configurations).filePath(name));
+        {
+            main_wnd_UI window;
+            GuidedPanels* panels = window.guided_panels;
+            // No configuration yet: the LR calibration panel has nothing to load.
+            QCOMPARE(panels->model.intf_obs_file, QString());
+            {
+                korvane_test::MessageBoxWatcher boxes(QMessageBox::Yes);
+                window.install_configuration("LR");
+            }
+            // Installing loads the shown panel again from the new files.
+            QCOMPARE(panels->model.intf_obs_file, "obs_LR");
+            QCOMPARE(field_text(*panels->model.conf_dicts[ConfDicts::panel_dict].find("calib_mode")), "-1");
+            panels->set_working_dir(night.path());
+            panels->regle_noms_dict.postfix_img = "_";
+            window.widget<QLineEdit>("LRcalib_obj_name_text")->setText("Alpha Lyr");
+            window.widget<QLineEdit>("LRcalib_img_name_text")->setText("alpha_");
+            window.widget<QLineEdit>("LRcalib_nb_img_text")->setText("3");
+            window.closeEvent();
+        }
+        const QString obs_file = night.filePath("obs_LR.yaml");
+        QVERIFY(QFile::exists(obs_file));
+        QFile configuration(QDir(configurations).filePath("conf_LR_calib.yaml"));
+        QVERIFY(configuration.open(QIODevice::ReadOnly));
+        QVERIFY(configuration.readAll().contains("working_path: " + night.path().toUtf8() + "\n"));
+        QCOMPARE(text_of(read_ini(), "obs_file"), obs_file);
+        QCOMPARE(text_of(read_ini(), "config_file"), "conf_LR_calib.yaml");
+        QCOMPARE(text_of(read_ini(), "postfix_img"), "_");
+
+        main_wnd_UI window;
+        for (const char* label : {"rep_LRcalib_lbl", "rep_LRproc_lbl", "rep_HRcalib_lbl", "rep_HRproc_lbl"})
+            QCOMPARE(window.widget<QLabel>(label)->text(), night.path());
+        QCOMPARE(window.guided_panels->regle_noms_dict.postfix_img, "_");
+        QCOMPARE(window.widget<QLineEdit>("LRcalib_obj_name_text")->text(), "Alpha Lyr");
+        QCOMPARE(window.widget<QLineEdit>("LRcalib_nb_img_text")->text(), "3");
+        QVERIFY(window.obs_editor->dic_obs().find("Alpha Lyr") != nullptr);
+        window.show();
+        QVERIFY(!korvane_test::save_screenshot(window.ui, "window_guided_restored").isEmpty());
     }
 
     void language_is_stored_and_english_comes_at_the_next_start() {

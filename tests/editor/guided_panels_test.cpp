@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -28,11 +29,15 @@
 #include "editor/runner/calibration_result.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/viewers/image_view.h"
+#include "editor/viewers/plot_widget.h"
+#include "editor/viewers/response_tab.h"
 #include "tests/support/capture.h"
 #include "tests/support/editor_test_main.h"
 #include "tests/support/image_clicks.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/screenshot.h"
 #include "toolkit/fits_files.h"
+#include "toolkit/fits_wavelength.h"
 
 namespace {
 
@@ -58,6 +63,15 @@ void write_image(const QString& path, const char* object = nullptr) {
     korvane_util::FitsHeader header;
     if (object) header.set("OBJECT", std::string(object));
     korvane_util::save_fits_image_double(path.toStdString(), image, header);
+}
+
+// Pixels of the plot drawn at 600 x 300 that are dark enough to read on its white background.
+int dark_pixels(QCustomPlot* plot) {
+    const QImage image = plot->toPixmap(600, 300).toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += QColor(image.pixel(x, y)).lightness() < 128;
+    return dark;
 }
 
 std::vector<std::string> printed(const std::function<void()>& code) {
@@ -219,6 +233,22 @@ private slots:
         QVERIFY(panels_->model.intf_obs_file.isEmpty());
     }
 
+    void a_target_without_working_directory_does_not_run() {
+        const QString root_file = QDir::rootPath() + "obs_LR.yaml";
+        QVERIFY(!QFile::exists(root_file));
+        panels_->set_working_dir("");
+        show_page(1);
+        w<QLineEdit>("LRproc_obj_name_text")->setText("Vega");
+        bool stop = false;
+        const auto lines = printed([&] { stop = panels_->intf_conf_obs_save(); });
+        QVERIFY(stop);
+        QCOMPARE(lines, std::vector<std::string>{"Pas de répertoire sélectionné"});
+        QVERIFY(!QFile::exists(root_file));
+        QVERIFY(read_text(conf_path("conf_LR_processing")).contains("batch_name: obs_LR\n"));
+        QCOMPARE(panels_->intf_save_at_exit(), QString());
+        QVERIFY(!QFile::exists(root_file));
+    }
+
     void switch_and_navigation() {
         w<QRadioButton>("calib_lr_radio")->setChecked(true);
         QCOMPARE(panels_->current_page(), 0);
@@ -315,6 +345,63 @@ private slots:
                  QString("40, 250"));
         panels_->intf_conf_obs_save();
         QVERIFY(read_text(conf_path("conf_LR_calib")).contains("xlimit:\n- 40\n- 250\n"));
+    }
+
+    void hr_calibration_profile_shows_on_the_white_plot() {
+        const QString profile = night_.filePath("_lamp_20240101_5.fits");
+        std::vector<double> intensities(200);
+        for (std::size_t i = 0; i < intensities.size(); ++i) intensities[i] = i % 40 == 20 ? 5.0 : 1.0;
+        korvane_util::save_spec_fits(profile.toStdString(), intensities,
+                                     korvane_util::minimal_profile_header(intensities.size(), 6500.0, 0.5));
+        show_page(2);
+        auto* view = w<PlotWidget>("HRcalib_profile_view");
+        const int frame_only = dark_pixels(view);
+        printed([&] { panels_->show_hr_calibration_profile(profile); });
+        QCOMPARE(view->graphCount(), 1);
+        QCOMPARE(view->graph(0)->dataCount(), 200);
+        // The curve stands out on the white background: many more dark pixels than the frame's.
+        QVERIFY2(dark_pixels(view) > frame_only + 500, qPrintable(QString::number(dark_pixels(view))));
+        korvane_test::save_screenshot(window_->ui, "guided_hr_calibration_profile");
+
+        // Its button takes the run's profile to the response builder.
+        window_->state.racine_list = {profile};
+        w<QPushButton>("HRcalib_goto_rep_btn")->click();
+        QCOMPARE(w<QTabWidget>("tab_main")->currentWidget(), w<QWidget>("tab_rep"));
+        QVERIFY(window_->response_tab->object.has_value());
+        QCOMPARE(window_->response_tab->object->pro.size(), std::size_t{200});
+
+        const auto lines =
+            printed([&] { panels_->show_hr_calibration_profile(night_.filePath("none.fits")); });
+        // After the reader's own message.
+        QVERIFY(!lines.empty());
+        QCOMPARE(lines.back(), std::string("pb profil"));
+        QCOMPARE(view->graphCount(), 0);
+    }
+
+    void saved_response_becomes_the_hr_processing_response() {
+        korvane_test::MessageBoxWatcher boxes;
+        show_page(2);
+        emit window_->response_tab->response_saved("rep_alpha");
+        QCOMPARE(
+            read_text(conf_path("conf_HR_processing")),
+            QString("batch_name: ''\ncalib_mode: 0\ninstrumental_response: rep_alpha\nline_type: lateral\n"
+                    "working_path: ''\nxlimit:\n- 10\n- 290\n"));
+        show_page(3);
+        QCOMPARE(w<QLineEdit>("HRproc_repfile_text")->text(), QString("rep_alpha"));
+        // While the panel is shown, its field follows, so that storing it keeps the new response.
+        emit window_->response_tab->response_saved("rep_beta");
+        QCOMPARE(w<QLineEdit>("HRproc_repfile_text")->text(), QString("rep_beta"));
+        panels_->intf_conf_obs_save();
+        QVERIFY(read_text(conf_path("conf_HR_processing")).contains("instrumental_response: rep_beta\n"));
+        QVERIFY(boxes.texts().isEmpty());
+
+        QFile::remove(conf_path("conf_HR_processing"));
+        const auto lines = printed([&] { emit window_->response_tab->response_saved("rep_gamma"); });
+        const QString message = "Erreur en sauvant le fichier : " + conf_path("conf_HR_processing");
+        QCOMPARE(lines, std::vector<std::string>{message.toStdString()});
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts().first().startsWith(message));
+        QCOMPARE(w<QLineEdit>("HRproc_repfile_text")->text(), QString("rep_beta"));
     }
 
     void simplified_spectral_types() {

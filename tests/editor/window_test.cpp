@@ -1,6 +1,8 @@
 // The main window built from editor_6.ui: its pages in their places, the loader's custom widget
 // classes, and the two interfaces.
 #include <QBuffer>
+#include <QRadioButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -11,6 +13,7 @@
 #include "editor/boxes/hover_button.h"
 #include "editor/boxes/widgets.h"
 #include "editor/shell/main_wnd_UI.h"
+#include "editor/shell/settings.h"
 #include "editor/viewers/image_view.h"
 #include "editor/viewers/plot_widget.h"
 #include "tests/support/editor_test_main.h"
@@ -95,6 +98,37 @@ private slots:
         QVERIFY(!tabs->isTabVisible(1) && !tabs->isTabVisible(4));
         QCOMPARE(panel->currentIndex(), 0);
         QVERIFY(!korvane_test::save_screenshot(window.ui, "window_guided").isEmpty());
+    }
+
+    void the_modes_radio_and_preferred_panels_at_start() {
+        struct Case {
+            bool hr;
+            int stack_index;
+            int shown;  // the page shown at start
+            int other;  // the page shown after switching to the other mode
+        };
+        for (const Case& c :
+             {Case{false, 0, 0, 2}, Case{false, 1, 1, 2}, Case{true, 0, 2, 0}, Case{true, 3, 3, 0}}) {
+            {
+                QSettings store(settings_organisation, settings_application);
+                store.clear();
+                store.setValue("interface/radio_LRHR", c.hr);
+                store.setValue("interface/stack_index", c.stack_index);
+            }
+            main_wnd_UI window;
+            window.show();
+            auto* hr = window.widget<QRadioButton>("calib_hr_radio");
+            auto* lr = window.widget<QRadioButton>("calib_lr_radio");
+            auto* stack = window.widget<QStackedWidget>("interface_stacked");
+            QCOMPARE(hr->isChecked(), c.hr);
+            QCOMPARE(lr->isChecked(), !c.hr);
+            QCOMPARE(stack->currentIndex(), c.shown);
+            (c.hr ? lr : hr)->click();
+            QCOMPARE(stack->currentIndex(), c.other);
+            (c.hr ? hr : lr)->click();
+            QCOMPARE(stack->currentIndex(), c.shown);
+        }
+        QSettings(settings_organisation, settings_application).clear();
     }
 };
 
