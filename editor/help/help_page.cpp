@@ -64,6 +64,7 @@ HelpPage::HelpPage(QMainWindow* form, EditorState& state, QObject* parent)
     : QObject(parent),
       form_(form),
       state_(state),
+      french_(state.langue == "Fr"),
       help_combo_(form_widget<QComboBox>(form, "help_combo")),
       help_browser_(form_widget<QTextBrowser>(form, "help_browser")),
       stacked_widget_(form_widget<QStackedWidget>(form, "stackedWidget")),
@@ -72,7 +73,7 @@ HelpPage::HelpPage(QMainWindow* form, EditorState& state, QObject* parent)
       help_find_texte_(form_widget<QLineEdit>(form, "help_find_texte")),
       parvex_dir_label_(form_widget<QLabel>(form, "parvex_dir_label")) {
     for (const HelpDocument& document : help_documents()) {
-        help_combo_->addItem(state_.langue == "Fr" ? document.french_entry : document.english_entry);
+        help_combo_->addItem(french_ ? document.french_entry : document.english_entry);
     }
     help_browser_->setOpenLinks(false);
     help_browser_->setOpenExternalLinks(false);
@@ -111,7 +112,7 @@ void HelpPage::anchor_clicked(const QUrl& link) {
 void HelpPage::help_combo_selection(int index) {
     if (index < 0 || index >= static_cast<int>(help_documents().size())) return;
     const HelpDocument& document = help_documents()[index];
-    const QString file = state_.langue == "Fr" ? document.french_file : document.english_file;
+    const QString file = french_ ? document.french_file : document.english_file;
     auto* pages = stacked_widget_;
     help_search.kind = document.kind;
     switch (document.kind) {

@@ -23,6 +23,8 @@ class HelpPage : public QObject {
     Q_OBJECT
 public:
     // Looks up the page's widgets on form, fills the combo in state.langue and wires the page.
+    // The documents stay in that language for the whole run, as the window's texts do: the
+    // language button changes only the next start's.
     // The launcher reads state.racine_list and writes state.parvex_dir.
     HelpPage(QMainWindow* form, EditorState& state, QObject* parent = nullptr);
 
@@ -51,6 +53,7 @@ private:
 
     QMainWindow* form_;
     EditorState& state_;
+    const bool french_;
     QComboBox* help_combo_;
     QTextBrowser* help_browser_;
     QStackedWidget* stacked_widget_;

@@ -61,13 +61,22 @@ void write_pdf(const QString& path, const QStringList& pages) {
 
 const QByteArray star_titles = "HD\tName\tRA h\tRA m\tRA s\tDec d\tDec m\tDec s\tV\tB-V\tType\n";
 
-// The help page alone on a loaded form, showing its start page as the window does at start.
+EditorState in_language(const QString& langue) {
+    EditorState state;
+    state.langue = langue;
+    return state;
+}
+
+// The help page alone on a loaded form, showing its start page as the window does at start, in
+// the language of the start.
 struct Page {
     std::unique_ptr<QMainWindow> form{qobject_cast<QMainWindow*>(load_form(resource_path("editor_6.ui")))};
     EditorState state;
-    HelpPage room{form.get(), state};
+    HelpPage room;
 
-    Page() { room.show_help_start_page(); }
+    explicit Page(const QString& langue = "Fr") : state(in_language(langue)), room(form.get(), state) {
+        room.show_help_start_page();
+    }
     void show() {
         form->show();
         widget<QDockWidget>("dock_console")->show();
@@ -142,24 +151,55 @@ private slots:
         QCOMPARE(browser->source(), QUrl("qrc:/help/manuel_ref_param.html#SMILE_RADIUS"));
     }
 
-    void english_interface_shows_the_english_documents() {
+    // The combo, the pages and the manuals in the language the window started in; the language
+    // button pressed meanwhile changes only the next start's.
+    void documents_in_the_language_of_the_start() {
         write_pdf(help_folder() + "/korvane_editor_quickmanuel_EN.pdf", {"one", "two"});
-        QFile::remove(help_folder() + "/korvane_editor_quickmanuel_FR.pdf");
-        Page window;
-        window.state.langue = "En";
-        window.room.help_combo_selection(1);
-        QCOMPARE(window.widget<QTextBrowser>("help_browser")->source(),
-                 QUrl("qrc:/help/manuel_ref_param_EN.html"));
-        QVERIFY(window.widget<QTextBrowser>("help_browser")
-                    ->toPlainText()
-                    .contains("Parameter reference manual"));
-        window.room.help_combo_selection(5);
-        QCOMPARE(window.widget<QStackedWidget>("stackedWidget")->currentIndex(), 1);
-        const auto views = window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>();
-        QCOMPARE(views.size(), 1);
-        QCOMPARE(views.first()->document()->pageCount(), 2);
-        window.room.help_combo_selection(5);  // a second choice replaces the view
-        QCOMPARE(window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>().size(), 1);
+        write_pdf(help_folder() + "/korvane_editor_quickmanuel_FR.pdf", {"un", "deux", "trois"});
+        struct Case {
+            QString langue;
+            QStringList entries;
+            QString manual;
+            QString manual_title;
+            QString atlas;
+            int manual_pages;
+        };
+        const std::vector<Case> cases = {
+            {"En",
+             {"Diagram", "Manual Param", "Spectra atlas", "G stars list", "A stars list", "Operator Manual"},
+             "qrc:/help/manuel_ref_param_EN.html",
+             "Parameter reference manual",
+             "qrc:/help/Atlas_En.htm",
+             2},
+            {"Fr",
+             {"Diagramme", "Manuel Param", "Atlas spectre", "liste etoiles G", "liste etoiles A",
+              "Manuel operateur"},
+             "qrc:/help/manuel_ref_param.html",
+             "Manuel de référence des paramètres",
+             "qrc:/help/Atlas.htm",
+             3},
+        };
+        for (const Case& c : cases) {
+            Page window(c.langue);
+            window.state.langue = c.langue == "En" ? "Fr" : "En";
+            auto* combo = window.widget<QComboBox>("help_combo");
+            QStringList entries;
+            for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+            QCOMPARE(entries, c.entries);
+            auto* browser = window.widget<QTextBrowser>("help_browser");
+            window.room.help_combo_selection(1);
+            QCOMPARE(browser->source(), QUrl(c.manual));
+            QVERIFY(browser->toPlainText().contains(c.manual_title));
+            window.room.help_combo_selection(2);
+            QCOMPARE(browser->source(), QUrl(c.atlas));
+            window.room.help_combo_selection(5);
+            QCOMPARE(window.widget<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+            const auto views = window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>();
+            QCOMPARE(views.size(), 1);
+            QCOMPARE(views.first()->document()->pageCount(), c.manual_pages);
+            window.room.help_combo_selection(5);  // a second choice replaces the view
+            QCOMPARE(window.widget<QWidget>("help_pdf_container")->findChildren<QPdfView*>().size(), 1);
+        }
     }
 
     void star_search_normalises_hd_identifiers() {
