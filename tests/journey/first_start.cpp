@@ -2,6 +2,7 @@
 // configuration edited and run in the advanced interface, the image tab's automatic zones, a
 // response built, a truncated image chosen by mistake, the language switched and Exit.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,9 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <QUrl>
 #include <QtTest>
 #include <cmath>
 
@@ -255,13 +258,25 @@ void truncated_image(main_wnd_UI& window, const Places& places) {
     step.screenshot();
 }
 
+// The help's parameter manual chosen in its combo, as the user does.
+void open_manual(main_wnd_UI& window, Step& step, const QString& expected) {
+    auto* tabs = window.widget<QTabWidget>("tab_main");
+    choose_tab(tabs, window.widget<QWidget>("help_tab"));
+    choose_entry(window.widget<QComboBox>("help_combo"), 1);
+    const QUrl source = window.widget<QTextBrowser>("help_browser")->source();
+    step.check(source == QUrl("qrc:/help/" + expected),
+               "the help shows " + expected + ": " + source.toString());
+    step.screenshot("help");
+}
+
 void language_and_exit(main_wnd_UI& window, const Places& places) {
     Step step(window, places.output, "07a_language_exit", "Language switched to English, Exit");
     const BoxSeen box = answer_box(
         step, [&] { click(window.widget<QPushButton>("lang_button")); }, QMessageBox::Ok);
     step.check(box.text == "Restart application to change language", "the box says: " + box.text);
     step.check(window.widget<QPushButton>("lang_button")->text() == "En", "the button shows En");
-    step.screenshot();
+    // The window keeps its language until the next start, and so does its help.
+    open_manual(window, step, "manuel_ref_param.html");
     click(window.widget<QPushButton>("Exit"));
 }
 

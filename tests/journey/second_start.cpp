@@ -1,10 +1,13 @@
 // The start after the first night's Exit: English, the advanced interface and the last files.
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <QUrl>
 #include <QtTest>
 
 #include "editor/shell/main_wnd_UI.h"
@@ -12,6 +15,21 @@
 #include "tests/journey/session.h"
 
 namespace journey {
+
+namespace {
+
+// The help's parameter manual chosen in its combo, as the user does.
+void open_manual(main_wnd_UI& window, Step& step, const QString& expected) {
+    auto* tabs = window.widget<QTabWidget>("tab_main");
+    choose_tab(tabs, window.widget<QWidget>("help_tab"));
+    choose_entry(window.widget<QComboBox>("help_combo"), 1);
+    const QUrl source = window.widget<QTextBrowser>("help_browser")->source();
+    step.check(source == QUrl("qrc:/help/" + expected),
+               "the help shows " + expected + ": " + source.toString());
+    step.screenshot("help");
+}
+
+}  // namespace
 
 void second_start(main_wnd_UI& window, const Places& places) {
     {
@@ -33,6 +51,7 @@ void second_start(main_wnd_UI& window, const Places& places) {
             window.widget<QLineEdit>("obs_filename_text")->text() == "object",
             "the last observation file comes back: " + window.widget<QLineEdit>("obs_filename_text")->text());
         step.screenshot();
+        open_manual(window, step, "manuel_ref_param_EN.html");
     }
     click(window.widget<QPushButton>("Exit"));
 }

@@ -1,8 +1,10 @@
 #include "tests/journey/session.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,6 +152,17 @@ void double_click_item(QListWidget* list, QListWidgetItem* item) {
     const QPoint at = list->visualItemRect(item).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void choose_entry(QComboBox* combo, int index) {
+    click(combo);
+    QAbstractItemView* list = combo->view();
+    if (!wait_for([list] { return list->isVisible(); }, 5000)) return;
+    // The open list takes a release as a choice only after a double-click's time.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    const QModelIndex entry = combo->model()->index(index, 0);
+    list->scrollTo(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(entry).center());
 }
 
 QListWidgetItem* item_named(QListWidget* list, const QString& text) {

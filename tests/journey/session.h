@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
@@ -65,6 +66,8 @@ void click_action(main_wnd_UI& window, QAction* action);
 void choose_tab(QTabWidget* tabs, QWidget* page);
 void click_item(QListWidget* list, QListWidgetItem* item);
 void double_click_item(QListWidget* list, QListWidgetItem* item);
+// Opens the combo's list and clicks its entry `index`.
+void choose_entry(QComboBox* combo, int index);
 QListWidgetItem* item_named(QListWidget* list, const QString& text);
 // Clicks into a line edit, selects all and types text, then Return.
 void type_line(QWidget* line_edit, const QString& text);
