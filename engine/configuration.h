@@ -34,7 +34,7 @@ ConfigValue parse_yaml(const std::string& text, ScalarRules rules = ScalarRules:
 // The typed value of one plain scalar.
 ConfigValue plain_scalar(std::string_view text, ScalarRules rules = ScalarRules::core);
 
-// Opening steps 4 to 7 of a run: checks that context.configuration_file exists, reads it into
+// Loads the run's configuration: checks that context.configuration_file exists, reads it into
 // context.configuration_text (the untouched copy), parses it and stores the top-level map with
 // its keys lower-cased (the later of two keys equal but for case wins) in context.configuration.
 // Stops (status 1) on a missing file, a syntax error, an empty document, a top level that is not

@@ -32,7 +32,7 @@ void locate_program_directories(RunContext& context, const std::string& program_
     context.calib_directory = context.program_directory + "_calib/";
 }
 
-// Step 9: the version key ends every run that holds it, with status 1.
+// The version key ends every run that holds it, with status 1: the version is printed when it is 1.
 void check_version_key(const ConfigValue& configuration) {
     const ConfigValue* version = configuration.find("version");
     if (!version) return;

@@ -20,9 +20,10 @@ std::vector<std::string> main(const std::string& configuration_file);
 // data are); program_directory need not end with a separator.
 std::vector<std::string> main(const std::string& configuration_file, const std::string& program_directory);
 
-// Opening steps 1 to 15 of a run: program directories, tab clean-up, configuration, calibration
-// mode, version, working and master paths, FITS extension, _begin and _version. Returns the
-// run's context or stops.
+// Opens a run: locates the program directories, cleans the configuration file of tabs, loads it,
+// resolves the calibration mode, handles the version key, reads and checks the working and master
+// paths and the FITS extension, notes a _begin sequence and answers _version. Returns the run's
+// context or stops.
 RunContext open_run(const std::string& configuration_file, const std::string& program_directory);
 
 // Directory of the running executable, ending with '/'; the current directory when it cannot

@@ -196,7 +196,8 @@ double strongest_line(const korvane_util::LampLines& lines, const char* failure)
     return lines.positions[best];
 }
 
-// Step 10: line columns for the slant; returns the automatic column when one was searched.
+// The line columns the slant is measured on: line_pos refined on the lamp or the lateral bands, or
+// the strongest automatic line; returns the automatic column when one was searched.
 std::optional<double> slant_line_columns(Sequence& s) {
     const RunParameters& p = s.parameters;
     std::optional<double> automatic;

@@ -102,7 +102,7 @@ std::vector<PredictedLine> predicted_lines(std::span<const double> coefficients,
             reach += kExtrapolationReach * distance;
         }
         lines.push_back(
-            {w, *column, std::max(BALMER_WINDOW_HALF_WIDTH / dispersion, kSmallestHalfWidth), reach});
+            {w, *column, std::max(kBalmerWindowHalfWidth / dispersion, kSmallestHalfWidth), reach});
     }
     return lines;
 }
@@ -175,7 +175,7 @@ RefinedDispersion refine_balmer_solution(std::span<const double> profile,
     std::vector<double> law = first_prediction(coefficients, initial_columns);
     const std::size_t needed = static_cast<std::size_t>(degree) + 2;
     std::vector<double> previous_columns, previous_wavelengths;
-    for (int pass = 0; pass < BALMER_REFINE_PASSES; ++pass) {
+    for (int pass = 0; pass < kBalmerRefinePasses; ++pass) {
         const std::vector<PredictedLine> lines =
             predicted_lines(law, profile.size(), initial_columns, pass == 0);
         if (pass == 0)
@@ -210,7 +210,7 @@ RefinedDispersion refine_balmer_solution(std::span<const double> profile,
         law = fit.coefficients;
         result.rms = fit.rms;
         previous_columns = m.columns, previous_wavelengths = m.wavelengths;
-        if (movement < BALMER_REFINE_TOLERANCE) {
+        if (movement < kBalmerRefineTolerance) {
             result.settled = true;
             break;
         }

@@ -20,9 +20,9 @@
 
 namespace korvane_util {
 
-inline constexpr int BALMER_REFINE_PASSES = 5;
-inline constexpr double BALMER_REFINE_TOLERANCE = 0.01;   // columns
-inline constexpr double BALMER_WINDOW_HALF_WIDTH = 60.0;  // angstroms around each line
+inline constexpr int kBalmerRefinePasses = 5;
+inline constexpr double kBalmerRefineTolerance = 0.01;  // columns
+inline constexpr double kBalmerWindowHalfWidth = 60.0;  // angstroms around each line
 
 // Shift s (columns) that best matches profile(x) with P(x) x template(x - s) over the columns
 // within half_width of `centre`, P a quadratic continuum fitted for each shift. The shifts from
@@ -35,7 +35,7 @@ std::optional<double> template_shift(std::span<const double> profile, const Colu
 // (reference_wavelengths, reference_values) and the law of `degree` refitted from `coefficients`
 // (the reference method's solution, whose lines were found at initial_columns; the first pass
 // predicts the lines with its straight law through them) for at most
-// BALMER_REFINE_PASSES passes, until the line columns move by less than BALMER_REFINE_TOLERANCE.
+// kBalmerRefinePasses passes, until the line columns move by less than kBalmerRefineTolerance.
 // Abandoned, with the reason, when fewer than degree + 2 lines can be measured or the law stops
 // being monotonic over the profile.
 RefinedDispersion refine_balmer_solution(std::span<const double> profile,

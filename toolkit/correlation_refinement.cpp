@@ -64,13 +64,13 @@ std::optional<Peak> correlation_peak(std::span<const double> observed, const Ref
     for (int lag = -reach; lag <= reach; ++lag)
         c.push_back(correlation_at(observed, reference, usable, lag, enough));
     const std::size_t best = highest(c);
-    if (!std::isfinite(c[best]) || c[best] < CORRELATION_WEAK_PEAK) return std::nullopt;
+    if (!std::isfinite(c[best]) || c[best] < kCorrelationWeakPeak) return std::nullopt;
     if (best == 0 || best + 1 == c.size() || !std::isfinite(c[best - 1]) || !std::isfinite(c[best + 1]))
         return std::nullopt;
     for (std::size_t k = 1; k + 1 < c.size(); ++k) {
         const bool local = c[k] >= c[k - 1] && c[k] >= c[k + 1];
         if (local && k != best && std::abs(static_cast<int>(k) - static_cast<int>(best)) > kRivalDistance &&
-            c[k] >= CORRELATION_AMBIGUOUS_PEAK * c[best])
+            c[k] >= kCorrelationAmbiguousPeak * c[best])
             return std::nullopt;
     }
     const double whole = static_cast<double>(best) - reach;
@@ -101,7 +101,7 @@ Windows correlate(std::span<const double> observed, std::span<const double> refe
     const std::size_t n = observed.size();
     const std::vector<double> on = normalize_continuum(observed);
     const ColumnReference seen(reference_wavelengths, reference_values, law, n, sigma);
-    const std::vector<double> continuum = savgol_filter(seen.columns(), CONTINUUM_WIN, CONTINUUM_ORDER);
+    const std::vector<double> continuum = savgol_filter(seen.columns(), kContinuumWindow, kContinuumOrder);
     // The reference normalised as the observation is, at any real column: its continuum is smooth
     // enough to be read between columns.
     const auto normalised = [&](double y) {
@@ -112,16 +112,16 @@ Windows correlate(std::span<const double> observed, std::span<const double> refe
     std::vector<bool> usable = telluric_mask(wavelengths, zones);
     for (std::size_t x = 0; x < n; ++x) usable[x] = usable[x] && std::isfinite(on[x]);
     Windows w;
-    for (std::size_t x0 = 0; x0 + WINDOW <= n; x0 += STEP) {
-        const double centre = static_cast<double>(x0 + WINDOW / 2);
+    for (std::size_t x0 = 0; x0 + kCorrelationWindow <= n; x0 += kCorrelationStep) {
+        const double centre = static_cast<double>(x0 + kCorrelationWindow / 2);
         if (!inside(polyval(law, centre), compute_low, compute_high)) continue;
-        const std::vector<bool> window_usable(usable.begin() + x0, usable.begin() + x0 + WINDOW);
+        const std::vector<bool> window_usable(usable.begin() + x0, usable.begin() + x0 + kCorrelationWindow);
         if (static_cast<double>(std::count(window_usable.begin(), window_usable.end(), true)) <
-            kUsableFraction * WINDOW)
+            kUsableFraction * kCorrelationWindow)
             continue;
         const auto window_reference = [&](double y) { return normalised(static_cast<double>(x0) + y); };
-        const std::optional<Peak> peak =
-            correlation_peak(std::span(on).subspan(x0, WINDOW), window_reference, window_usable, reach);
+        const std::optional<Peak> peak = correlation_peak(std::span(on).subspan(x0, kCorrelationWindow),
+                                                          window_reference, window_usable, reach);
         if (!peak) {
             ++w.dropped;
             continue;
@@ -156,7 +156,7 @@ RefinedDispersion refine_correlation_solution(std::span<const double> observed,
     RefinedDispersion result;
     std::vector<double> law(coefficients.begin(), coefficients.end());
     const std::size_t needed = static_cast<std::size_t>(degree) + 2;
-    if (observed.size() < WINDOW)
+    if (observed.size() < kCorrelationWindow)
         return abandoned_refinement("the profile is shorter than one correlation window");
     double best_height = -1.0;
     std::size_t best_count = 0;
@@ -166,7 +166,7 @@ RefinedDispersion refine_correlation_solution(std::span<const double> observed,
         if (w.columns.size() > best_count || (w.columns.size() == best_count && w.height > best_height))
             result.lsf_sigma = sigma, best_height = w.height, best_count = w.columns.size();
     }
-    for (int pass = 0; pass < CORRELATION_REFINE_PASSES; ++pass) {
+    for (int pass = 0; pass < kCorrelationRefinePasses; ++pass) {
         const Windows w = correlate(observed, reference_wavelengths, reference_values, law, result.lsf_sigma,
                                     compute_low, compute_high, zones, pass == 0 ? kFirstReach : kReach);
         if (w.columns.size() < needed) return abandoned_refinement(too_few(w.columns.size(), degree));
@@ -178,7 +178,7 @@ RefinedDispersion refine_correlation_solution(std::span<const double> observed,
         result.passes.push_back({kept, w.dropped, fit.rms, movement});
         law = fit.coefficients;
         result.rms = fit.rms;
-        if (movement < CORRELATION_REFINE_TOLERANCE) {
+        if (movement < kCorrelationRefineTolerance) {
             result.settled = true;
             break;
         }

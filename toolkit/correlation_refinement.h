@@ -8,7 +8,7 @@
 // wavelengths on both; both are normalised by the same continuum filter; the correlation peak of
 // each window is refined to a fraction of a column by a parabola through its three highest
 // values; windows whose peak is weak or ambiguous are dropped. The law is refitted and the
-// windows laid again until the law moves by less than CORRELATION_REFINE_TOLERANCE.
+// windows laid again until the law moves by less than kCorrelationRefineTolerance.
 //
 // Columns are 0-based, wavelengths in angstroms, polynomials highest degree first.
 #pragma once
@@ -23,26 +23,26 @@
 
 namespace korvane_util {
 
-inline constexpr int CORRELATION_REFINE_PASSES = 5;
-inline constexpr double CORRELATION_REFINE_TOLERANCE = 0.02;  // columns
-inline constexpr double CORRELATION_WEAK_PEAK = 0.3;          // correlation coefficient
-inline constexpr double CORRELATION_AMBIGUOUS_PEAK = 0.8;     // a rival's share of the peak
+inline constexpr int kCorrelationRefinePasses = 5;
+inline constexpr double kCorrelationRefineTolerance = 0.02;  // columns
+inline constexpr double kCorrelationWeakPeak = 0.3;          // correlation coefficient
+inline constexpr double kCorrelationAmbiguousPeak = 0.8;     // a rival's share of the peak
 
 // The reference at a real column, NaN where it is not known.
 using ReferenceAt = std::function<double(double)>;
 
 // Shift s (columns, sub-sample) with observed(x) best matching reference(x - s) over the
 // columns where `usable` holds, lags -reach .. reach, or nullopt when the peak is weak (below
-// CORRELATION_WEAK_PEAK), ambiguous (a separate local maximum of at least
-// CORRELATION_AMBIGUOUS_PEAK of it), at an end of the lags, or too few columns are usable.
+// kCorrelationWeakPeak), ambiguous (a separate local maximum of at least
+// kCorrelationAmbiguousPeak of it), at an end of the lags, or too few columns are usable.
 std::optional<double> correlation_shift(std::span<const double> observed, const ReferenceAt& reference,
                                         const std::vector<bool>& usable, int reach);
 
 // The law of `degree` refined from `coefficients` (the reference method's solution) by windows
-// of WINDOW columns every STEP columns whose current wavelength at the centre lies within
-// compute_low .. compute_high, the exclusion zones left out, for at most
-// CORRELATION_REFINE_PASSES passes. Abandoned, with the reason, when fewer than degree + 2
-// windows show a clear peak or the law stops being monotonic over the profile.
+// of kCorrelationWindow columns every kCorrelationStep columns whose current wavelength at the centre lies
+// within compute_low .. compute_high, the exclusion zones left out, for at most kCorrelationRefinePasses
+// passes. Abandoned, with the reason, when fewer than degree + 2 windows show a clear peak or the law stops
+// being monotonic over the profile.
 RefinedDispersion refine_correlation_solution(std::span<const double> observed,
                                               std::span<const double> reference_wavelengths,
                                               std::span<const double> reference_values,

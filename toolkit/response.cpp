@@ -100,7 +100,7 @@ struct Inputs {
     std::vector<double> reference_wavelengths;
 };
 
-// Steps shared by both functions: the two profiles, smoothed as smooth_sigma asks.
+// Loads the raw profile and the reference, smoothed as smooth_sigma asks (both functions start so).
 Inputs load_inputs(const std::string& path, const std::string& calibration_directory,
                    const std::string& observed, const std::string& reference, const std::string& extension,
                    double smooth_sigma) {
@@ -118,7 +118,9 @@ Inputs load_inputs(const std::string& path, const std::string& calibration_direc
     return in;
 }
 
-// Steps 9 to 14: response from the scale s and the dispersion lambda(x), written on the crop band.
+// The response from the scale s and the dispersion lambda(x): the raw profile moved onto the
+// reference's wavelengths and scaled, divided by the reference, cleaned of the exclusion zones,
+// smoothed, normalised and written on the crop band with its three intermediate profiles.
 void write_response(const std::string& path, const std::string& response, const std::string& extension,
                     const Inputs& in, std::span<const double> dispersion, double scale, double norm_low,
                     double norm_high, double crop_low, double crop_high,
@@ -153,7 +155,7 @@ void write_response(const std::string& path, const std::string& response, const 
 }  // namespace
 
 std::vector<double> normalize_continuum(std::span<const double> values) {
-    const std::vector<double> continuum = savgol_filter(values, CONTINUUM_WIN, CONTINUUM_ORDER);
+    const std::vector<double> continuum = savgol_filter(values, kContinuumWindow, kContinuumOrder);
     std::vector<double> out(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         out[i] = std::isfinite(continuum[i]) && std::abs(continuum[i]) >= kSmallestContinuum
@@ -227,18 +229,21 @@ std::vector<WindowMatch> correlate_windows(std::span<const double> normalised_ob
     const auto band_values = normalised_reference.subspan(first, last - first);
     const std::vector<double> law = linear_law(a_init, b_init, normalised_observed.size());
     std::vector<WindowMatch> matches;
-    for (std::size_t x0 = 0; x0 + WINDOW < normalised_observed.size(); x0 += STEP) {
-        const double centre = law[x0 + WINDOW / 2];
+    for (std::size_t x0 = 0; x0 + kCorrelationWindow < normalised_observed.size(); x0 += kCorrelationStep) {
+        const double centre = law[x0 + kCorrelationWindow / 2];
         if (!inside(centre, compute_low, compute_high) || band_wavelengths.size() < 2) continue;
-        std::vector<double> grid(WINDOW);
-        const double start = law[x0], grid_step = (law[x0 + WINDOW - 1] - law[x0]) / (WINDOW - 1);
-        for (std::size_t m = 0; m < WINDOW; ++m) grid[m] = start + grid_step * static_cast<double>(m);
-        grid.back() = law[x0 + WINDOW - 1];
+        std::vector<double> grid(kCorrelationWindow);
+        const double start = law[x0],
+                     grid_step = (law[x0 + kCorrelationWindow - 1] - law[x0]) / (kCorrelationWindow - 1);
+        for (std::size_t m = 0; m < kCorrelationWindow; ++m)
+            grid[m] = start + grid_step * static_cast<double>(m);
+        grid.back() = law[x0 + kCorrelationWindow - 1];
         const std::vector<double> r = interp_defined(grid, band_wavelengths, band_values);
-        const std::vector<double> w =
-            interp_defined(grid, std::span(law).subspan(x0, WINDOW), normalised_observed.subspan(x0, WINDOW));
+        const std::vector<double> w = interp_defined(grid, std::span(law).subspan(x0, kCorrelationWindow),
+                                                     normalised_observed.subspan(x0, kCorrelationWindow));
         const std::optional<int> lag = fft_shift_masked(r, w, telluric_mask(grid, zones));
-        if (lag) matches.push_back({static_cast<double>(x0 + WINDOW / 2), centre + *lag * grid_step});
+        if (lag)
+            matches.push_back({static_cast<double>(x0 + kCorrelationWindow / 2), centre + *lag * grid_step});
     }
     return matches;
 }
@@ -263,7 +268,7 @@ ClippedFit polyfit_sigma_clip(std::span<const double> x, std::span<const double>
         for (std::size_t i = 0; i < x.size(); ++i) r[i] = y[i] - polyval(p, x[i]);
         return r;
     };
-    for (int pass = 0; pass < CLIP_PASSES; ++pass) {
+    for (int pass = 0; pass < kClipPasses; ++pass) {
         const std::vector<double> r = residuals(fit_kept(kept));
         std::vector<double> kept_r;
         for (std::size_t i = 0; i < x.size(); ++i)
@@ -271,7 +276,7 @@ ClippedFit polyfit_sigma_clip(std::span<const double> x, std::span<const double>
         const double sigma = standard_deviation(kept_r);
         if (sigma <= kExactFit * scale) break;  // an exact fit keeps every pair
         std::vector<bool> next(x.size());
-        for (std::size_t i = 0; i < x.size(); ++i) next[i] = std::abs(r[i]) < CLIP_SIGMA * sigma;
+        for (std::size_t i = 0; i < x.size(); ++i) next[i] = std::abs(r[i]) < kClipSigma * sigma;
         if (next == kept) break;
         kept = std::move(next);
     }
@@ -324,8 +329,8 @@ std::vector<double>& clean_exclusion_zones(std::vector<double>& ratio, std::span
         const auto [i0, end] = band_range(wavelengths, zone.low, zone.high);
         if (i0 == end) continue;
         const std::size_t i1 = end - 1;
-        const double y0 = defined_mean(i0 >= ZONE_EDGE ? i0 - ZONE_EDGE : 0, i0);
-        const double y1 = defined_mean(i1 + 1, std::min(ratio.size(), i1 + 1 + ZONE_EDGE));
+        const double y0 = defined_mean(i0 >= kZoneEdge ? i0 - kZoneEdge : 0, i0);
+        const double y1 = defined_mean(i1 + 1, std::min(ratio.size(), i1 + 1 + kZoneEdge));
         const std::size_t n = i1 - i0 + 1;
         for (std::size_t k = 0; k < n; ++k)
             ratio[i0 + k] =
@@ -343,10 +348,10 @@ DispersionSolution compute_auto_calib(const std::string& path, const std::string
                                       double smooth_resp, const std::string& extension,
                                       const DispersionReview& review) {
     const Inputs in = load_inputs(path, calibration_directory, observed, reference, extension, smooth_sigma);
-    if (in.observed.size() < CONTINUUM_WIN)
+    if (in.observed.size() < kContinuumWindow)
         stop(1, "ERROR: Profile " + path + observed + extension + " has " +
                     std::to_string(in.observed.size()) + " samples, fewer than the continuum window of " +
-                    std::to_string(CONTINUUM_WIN) + ".");
+                    std::to_string(kContinuumWindow) + ".");
     const std::vector<double> law = linear_law(a_init, b_init, in.observed.size());
     const double level = band_mean(in.observed, law, compute_low, compute_high, "compute");
     std::vector<double> scaled_observed = in.observed;

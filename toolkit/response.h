@@ -14,13 +14,13 @@
 
 namespace korvane_util {
 
-inline constexpr std::size_t WINDOW = 500;         // correlation window, samples
-inline constexpr std::size_t STEP = 50;            // window step, samples
-inline constexpr std::size_t CONTINUUM_WIN = 101;  // continuum smoothing window, samples
-inline constexpr int CONTINUUM_ORDER = 3;
-inline constexpr double CLIP_SIGMA = 3.0;
-inline constexpr int CLIP_PASSES = 2;
-inline constexpr std::size_t ZONE_EDGE = 10;  // samples averaged on each side of an exclusion zone
+inline constexpr std::size_t kCorrelationWindow = 500;  // correlation window, samples
+inline constexpr std::size_t kCorrelationStep = 50;     // window step, samples
+inline constexpr std::size_t kContinuumWindow = 101;    // continuum smoothing window, samples
+inline constexpr int kContinuumOrder = 3;
+inline constexpr double kClipSigma = 3.0;
+inline constexpr int kClipPasses = 2;
+inline constexpr std::size_t kZoneEdge = 10;  // samples averaged on each side of an exclusion zone
 
 // A closed wavelength interval [low, high].
 struct WavelengthZone {
@@ -72,8 +72,8 @@ void compute_response2(const std::string& path, const std::string& calibration_d
 
 // The steps, exposed for the engine's checks and for tests.
 
-// values / their Savitzky-Golay continuum (CONTINUUM_WIN, CONTINUUM_ORDER); NaN where the
-// continuum is not finite or below 1e-06 in size. Needs at least CONTINUUM_WIN samples.
+// values / their Savitzky-Golay continuum (kContinuumWindow, kContinuumOrder); NaN where the
+// continuum is not finite or below 1e-06 in size. Needs at least kContinuumWindow samples.
 std::vector<double> normalize_continuum(std::span<const double> values);
 
 // True at the wavelengths outside every zone (a bound belongs to its zone).
@@ -102,7 +102,7 @@ struct ClippedFit {
     double rms = 0.0;
     std::vector<bool> kept;
 };
-// Polynomial fit with up to CLIP_PASSES rejections of |residual| >= CLIP_SIGMA x std (divisor n)
+// Polynomial fit with up to kClipPasses rejections of |residual| >= kClipSigma x std (divisor n)
 // of the kept residuals; residuals at rounding level (an exact fit) keep every pair. Stops when fewer pairs
 // than degree + 1 remain.
 ClippedFit polyfit_sigma_clip(std::span<const double> x, std::span<const double> y, int degree);
@@ -118,7 +118,7 @@ double scale_to_reference(std::span<const double> observed, std::span<const doub
 std::size_t response_smoothing_window(double smooth_resp, std::size_t samples);
 
 // Each zone's samples replaced by the straight line between the means of the defined values of
-// the ZONE_EDGE samples on each side, zone by zone (later zones see earlier replacements). A side
+// the kZoneEdge samples on each side, zone by zone (later zones see earlier replacements). A side
 // without a defined value leaves the zone undefined.
 std::vector<double>& clean_exclusion_zones(std::vector<double>& ratio, std::span<const double> wavelengths,
                                            const std::vector<WavelengthZone>& zones);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "toolkit/fits_files.h"
@@ -13,10 +12,7 @@
 
 namespace {
 
-// The source tree's data directory, two levels above the test fixtures.
-const std::string kShippedModel = (std::filesystem::path(KORVANE_TEST_DATA).parent_path().parent_path() /
-                                   "data/atmo_molecular/h2o_synthetic.fits")
-                                      .string();
+const std::string kShippedModel = std::string(KORVANE_SOURCE_DATA) + "/atmo_molecular/h2o_synthetic.fits";
 
 TEST(TelluricModel, ShippedFileIsTheGeneratorsOutput) {
     const auto [values, header] = korvane_util::load_spec_fits(kShippedModel);
