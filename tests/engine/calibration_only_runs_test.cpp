@@ -71,7 +71,7 @@ double polynomial(const std::vector<double>& c, double x) {
 TEST(PointsToPoly, ExactFitThroughThreeLines) {
     const Captured run = PointsFixture().run(
         "wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450, 633]\npoly_order: 2\n");
-    ASSERT_EQ(run.lines.size(), 7u) << run.text();
+    ASSERT_EQ(run.lines.size(), 7u) << run.output;
     const std::string rule(37, '-');
     EXPECT_EQ(run.lines[0], rule);
     EXPECT_EQ(run.lines[1], "Polynomial fit");
@@ -96,7 +96,7 @@ TEST(PointsToPoly, ShiftedPositionsArePrinted) {
     const Captured run = PointsFixture().run(
         "wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450, 633]\npoly_order: 1\nshift_posx: "
         "1.5\n");
-    ASSERT_GE(run.lines.size(), 3u) << run.text();
+    ASSERT_GE(run.lines.size(), 3u) << run.output;
     EXPECT_EQ(run.lines[0], "Shitted posx:");
     EXPECT_EQ(run.lines[1], "[238.5, 451.5, 634.5]");
     EXPECT_EQ(run.stop_status, 0);
@@ -116,7 +116,7 @@ TEST(PointsToPoly, CountsMustAgree) {
 std::string line_after(const Captured& run, const std::string& label) {
     for (std::size_t i = 0; i + 1 < run.lines.size(); ++i)
         if (run.lines[i] == label) return run.lines[i + 1];
-    ADD_FAILURE() << "no line " << label << " in\n" << run.text();
+    ADD_FAILURE() << "no line " << label << " in\n" << run.output;
     return "";
 }
 
@@ -172,11 +172,11 @@ TEST(CalibrationModes, RawProfileWritesTheProfileAndTheZoneImage) {
     const Night night("lr-star-a", 400, 800);
     const std::string file = night.configure("lr-star-a-poly", "calib_mode", "-5");
     const Captured run = night.run(file);
-    EXPECT_EQ(run.stop_status, 0) << run.text();
+    EXPECT_EQ(run.stop_status, 0) << run.output;
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), "End.");
-    EXPECT_NE(run.text().find("Raw profile: " + night.path() + "_vega_raw.fits\n"), std::string::npos)
-        << run.text();
+    EXPECT_NE(run.output.find("Raw profile: " + night.path() + "_vega_raw.fits\n"), std::string::npos)
+        << run.output;
     ASSERT_TRUE(std::filesystem::exists(night.path() + "_vega_raw.fits"));
     EXPECT_TRUE(std::filesystem::exists(night.path() + "_check_bin.fits"));
     const auto [raw, header] = korvane_util::load_spec_fits(night.path() + "_vega_raw.fits");
@@ -192,7 +192,7 @@ TEST(CalibrationModes, RawProfileOfAWideSourceWithoutSkyMarksTheBandOnly) {
     night.configure("lr-star-a-poly", "posy", std::to_string(static_cast<int>(posy)));
     night.configure("lr-star-a-poly", "tilt", "0");
     const Captured run = night.run(night.configure("lr-star-a-poly", "wide_source", "1"));
-    EXPECT_EQ(run.stop_status, 0) << run.text();
+    EXPECT_EQ(run.stop_status, 0) << run.output;
     const korvane_util::Image marked =
         korvane_util::load_fits_image(night.path() + "_check_bin", ".fits").first;
     std::vector<double> full_rows;
@@ -221,11 +221,11 @@ TEST(CalibrationModes, LampLinesGiveTheDispersion) {
     // The lamp fills the slit: a fixed band keeps the slant rows (posy -+ 4 H) inside the image.
     night.configure("hr-lamp-lines", "bin_size", "20");
     const Captured run = night.run(night.configuration("hr-lamp-lines"));
-    EXPECT_EQ(run.stop_status, 0) << run.text();
+    EXPECT_EQ(run.stop_status, 0) << run.output;
     const std::vector<double> wavelengths =
         coefficients_of(line_after(run, "Evaluate lines position (2)..."));
     std::vector<double> positions = array_values(line_after(run, std::string(16, '-')));
-    ASSERT_EQ(positions.size(), wavelengths.size()) << run.text();
+    ASSERT_EQ(positions.size(), wavelengths.size()) << run.output;
     for (double& x : positions) x -= 1.0;
     const std::vector<double> true_columns = night.truth(
         "[next(l['column'] for l in t['lamp']['lines'] if abs(l['wavelength'] - w) < 1e-6) for w in " +
@@ -240,14 +240,14 @@ TEST(CalibrationModes, LampLinesGiveTheDispersion) {
     ASSERT_FALSE(coefficients.empty());
     const double rms = night.column_rms(fitted), printed = night.column_rms(coefficients_of(coefficients));
     std::printf("mode -2: polynomial vs truth, RMS %.4f columns (%.4f as printed)\n", rms, printed);
-    EXPECT_LT(rms, 0.05) << run.text();
-    EXPECT_LT(printed, 0.08) << run.text();
+    EXPECT_LT(rms, 0.05) << run.output;
+    EXPECT_LT(printed, 0.08) << run.output;
 }
 
 TEST(CalibrationModes, MarkedStarLinesGiveTheDispersion) {
     const Night night("lr-star-a", 400, 1000);
     const Captured run = night.run(night.configuration("lr-star-a-m1"));
-    EXPECT_EQ(run.stop_status, 0) << run.text();
+    EXPECT_EQ(run.stop_status, 0) << run.output;
     ASSERT_GE(run.lines.size(), 2u);
     EXPECT_EQ(run.lines[run.lines.size() - 2], "End.");
     EXPECT_EQ(run.lines.back(), std::string(26, '-'));
@@ -255,7 +255,7 @@ TEST(CalibrationModes, MarkedStarLinesGiveTheDispersion) {
     ASSERT_FALSE(coefficients.empty());
     const double rms = night.column_rms(coefficients_of(coefficients));
     std::printf("mode -1: polynomial vs truth, RMS %.4f columns\n", rms);
-    EXPECT_LT(rms, 1.0) << run.text();
+    EXPECT_LT(rms, 1.0) << run.output;
 }
 
 TEST(CalibrationModes, HotStarReturnsTheResultsAndTheResponse) {
@@ -265,9 +265,9 @@ TEST(CalibrationModes, HotStarReturnsTheResultsAndTheResponse) {
         "\"none\"]\n");
     std::vector<std::string> results;
     const Captured run = night.run(night.configuration("lr-star-a-m7"), &results);
-    EXPECT_EQ(run.stop_status, std::nullopt) << run.text();
-    EXPECT_EQ(run.text().find("End of the processing."), std::string::npos);
-    ASSERT_EQ(results.size(), 4u) << run.text();
+    EXPECT_EQ(run.stop_status, std::nullopt) << run.output;
+    EXPECT_EQ(run.output.find("End of the processing."), std::string::npos);
+    ASSERT_EQ(results.size(), 4u) << run.output;
     EXPECT_EQ(results[0], "results");
     const std::vector<double> coefficients = coefficients_of(results[1]);
     // The Balmer lines identified span the blue part of the detector. H-alpha is detected, but
@@ -276,14 +276,14 @@ TEST(CalibrationModes, HotStarReturnsTheResultsAndTheResponse) {
     // half, so it is held to its bound over the lines and to what it reaches over the detector.
     std::vector<double> columns = array_values(line_after(run, "Line coordinates find:"));
     for (double& x : columns) x -= 1.0;
-    ASSERT_GE(columns.size(), 3u) << run.text();
+    ASSERT_GE(columns.size(), 3u) << run.output;
     const double detector = night.column_rms(coefficients);
     const double span =
         night.column_rms(coefficients, static_cast<int>(columns.front()), static_cast<int>(columns.back()));
     std::printf("mode -7: polynomial vs truth, RMS %.4f columns over the lines, %.4f over the detector\n",
                 span, detector);
-    EXPECT_LT(span, 1.0) << run.text();
-    EXPECT_LT(detector, 2.0) << run.text();
+    EXPECT_LT(span, 1.0) << run.output;
+    EXPECT_LT(detector, 2.0) << run.output;
     EXPECT_EQ(results[3], night.path() + "_rep_20240801_vega.fits");
     // Near the deep Balmer lines, which no default zone covers, the ratio of the star to its
     // reference keeps the residuals of the line cores; the bound holds outside them.
@@ -307,7 +307,7 @@ TEST(CalibrationModes, ResponseWithoutADateStops) {
         korvane_util::save_fits_image_uint16(night.path() + image + ".fits", pixels, header);
     }
     const Captured run = night.run(night.configuration("lr-star-a-m7"));
-    EXPECT_EQ(run.stop_status, 1) << run.text();
+    EXPECT_EQ(run.stop_status, 1) << run.output;
     ASSERT_GE(run.lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(run.lines.end() - 3, run.lines.end()),
               (std::vector<std::string>{"ERROR: DATE-OBS keyword missing in the first image of Vega.",
@@ -336,13 +336,13 @@ TEST(CalibrationModes, CoolStarAgainstItsReference) {
         "\"HD 217014\": [\"HD 217014\", \"hd217014-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, "
         "\"offset-\", 5, \"none\"]\n");
     const Captured run = night.run(night.configuration("lr-star-g"));
-    EXPECT_EQ(run.stop_status, 0) << run.text();
+    EXPECT_EQ(run.stop_status, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(night.path() + "_hd217014_raw.fits"));
     const std::string coefficients = line_after(run, "Calibration coefficients:");
     ASSERT_FALSE(coefficients.empty());
     const double rms = night.column_rms(coefficients_of(coefficients));
     std::printf("mode -6: polynomial vs truth, RMS %.4f columns\n", rms);
-    EXPECT_LT(rms, 2.5) << run.text();
+    EXPECT_LT(rms, 2.5) << run.output;
     const std::string response = line_after(run, "Response file:");
     EXPECT_EQ(response, night.path() + "_rep_20240801_hd217014.fits");
     const double difference = response_difference(night, response, 3900, 7200);
@@ -452,12 +452,12 @@ TEST_P(RefinedSolution, ComesCloseToTheTrueLawOverTheWholeDetector) {
         100 * refined.response);
     for (const std::string& line : refined.run.lines)
         if (line.rfind("Pass ", 0) == 0 || line.rfind("Refine", 0) == 0) std::printf("  %s\n", line.c_str());
-    EXPECT_EQ(refined.run.stop_status, c.hot ? std::nullopt : std::optional<int>(0)) << refined.run.text();
+    EXPECT_EQ(refined.run.stop_status, c.hot ? std::nullopt : std::optional<int>(0)) << refined.run.output;
     const std::string method = c.hot ? "Calibration method: refined Balmer lines."
                                      : "Calibration method: refined cross-correlation.";
-    EXPECT_NE(refined.run.text().find(method + "\n"), std::string::npos) << refined.run.text();
-    EXPECT_NE(refined.run.text().find("Pass 1: "), std::string::npos) << refined.run.text();
-    EXPECT_LT(refined.detector, c.solution_bound) << refined.run.text();
+    EXPECT_NE(refined.run.output.find(method + "\n"), std::string::npos) << refined.run.output;
+    EXPECT_NE(refined.run.output.find("Pass 1: "), std::string::npos) << refined.run.output;
+    EXPECT_LT(refined.detector, c.solution_bound) << refined.run.output;
     EXPECT_LT(refined.response, c.response_bound);
 }
 
@@ -525,7 +525,7 @@ TEST_P(ReferenceSolutionKept, WhenTheKeyIsAbsentOrZero) {
     EXPECT_EQ(zero.lines, absent.lines);
     EXPECT_EQ(zero.stop_status, absent.stop_status);
     EXPECT_TRUE(star_mode_files(night, c.raw, c.response) == files);
-    EXPECT_EQ(absent.text().find("Refine"), std::string::npos) << absent.text();
+    EXPECT_EQ(absent.output.find("Refine"), std::string::npos) << absent.output;
 }
 
 // Against a reference without features no line and no window can be matched: the refined run
@@ -548,7 +548,7 @@ TEST_P(ReferenceSolutionKept, WhenTheRefinementCannotConverge) {
             : "Refinement abandoned: only 0 correlation windows show a clear peak, 5 are needed for a "
               "polynomial of degree 3; the solution of the correlation windows is kept.";
     EXPECT_NE(std::find(refined.lines.begin(), refined.lines.end(), abandoned), refined.lines.end())
-        << refined.text();
+        << refined.output;
     EXPECT_EQ(refined.stop_status, plain.stop_status);
     EXPECT_EQ(line_after(refined, "Calibration coefficients:"),
               line_after(plain, "Calibration coefficients:"));

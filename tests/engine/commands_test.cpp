@@ -153,9 +153,7 @@ TEST_P(OneCommand, PrintsItsReportAndWritesWhatTheToolkitWrites) {
     EXPECT_EQ(run.stop_status, 0);
     if (!c.output) return;
     ASSERT_TRUE(fixture.exists(c.output)) << c.output;
-    testing::internal::CaptureStdout();
-    c.direct(fixture.path());
-    testing::internal::GetCapturedStdout();
+    capture([&] { c.direct(fixture.path()); });
     const bool image = std::string(c.output).rfind("i_", 0) == 0;
     expect_same_file(fixture.path() + c.output, fixture.path() + "expected", c.header_key, image);
 }
@@ -445,7 +443,7 @@ TEST(TelluricAutomatic, UsesTheProgramsModelAndPrintsTheMeasurement) {
         ku::pro_telluric2(fixture.path(), fixture.program_path() + "atmo_molecular/h2o.fits", "star",
                           "expected", ext);
     });
-    ASSERT_EQ(direct.lines.size(), 4u) << direct.text();
+    ASSERT_EQ(direct.lines.size(), 4u) << direct.output;
     std::vector<std::string> expected = {"Telluric removing (automatic)..."};
     expected.insert(expected.end(), direct.lines.begin(), direct.lines.end());
     expected.push_back("star -> star_t");

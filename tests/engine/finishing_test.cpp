@@ -168,7 +168,7 @@ std::vector<std::string> block_after(const std::vector<std::string>& lines, cons
 
 TEST_F(DemoNight, WritesTheOutputFilesTheLogAndTheSequence) {
     const Captured out = run("seq_mode: 2\nexpand: 12\nsnr: [6600, 6640]\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     EXPECT_EQ(out.lines.back(), "End of the processing.");
     const std::string base = output_base_name("Vega", date_obs());
     const std::string prefix = work() + "/" + base;
@@ -336,7 +336,7 @@ TEST_F(DemoNight, ResponseDividedOutLeavesTheTargetsContinuumShape) {
     write_truth_response(work(), file("throughput.fits"));
     korvane_test::write_flat_fielded_response(work() + "/", file("resp.fits"), 6460.0, 6745.0);
     const Captured out = run("instrumental_response: \"resp\"\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "Response correction..."), out.lines.end());
     const Profile final_profile = load_profile(result_.at(0));
     Profile expected = load_profile(file("truth_target.fits"));
@@ -367,13 +367,13 @@ TEST_F(DemoNight, RadialVelocityIsRecoveredAndCorrected) {
     };
 
     Captured out = run();
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     const double measured = velocity_of(load_profile(result_.at(0)));
     RecordProperty("velocity_error_km_s", std::to_string(measured - truth_velocity));
     EXPECT_NEAR(measured, truth_velocity, 1.0);
 
     out = run("corr_topo: -13.9\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "Radial velocity correction..."),
               out.lines.end());
     const auto [values, header] = korvane_util::load_spec_fits(result_.at(0));
@@ -394,12 +394,12 @@ TEST_F(DemoNight, SequenceFilesReceiveTheCorrectionsToo) {
     const Captured out =
         run("seq_mode: 1\ncorr_atmo2: [0.1, 80.0]\nplanck: -9500\nbin_factor: 2\n"
             "crop_wave: [6500, 6700]\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     EXPECT_TRUE(
         in_order(out.lines, {"Divide by Planck function...", "Binning...",
                              "Atmospheric transmission correction (corr_atmo2 parameter)...", "AOD = 0.10",
                              "Angular elevation = 80.00 deg.", "Cropping...", "Output files name:"}))
-        << out.text();
+        << out.output;
     const auto [profile, header] = korvane_util::load_spec_fits(result_.at(0));
     std::vector<double> sum(profile.size(), 0.0);
     for (int i = 1; i <= 3; ++i) {
@@ -420,7 +420,7 @@ TEST_F(DemoNight, SequenceFilesReceiveTheCorrectionsToo) {
 TEST_F(DemoNight, ResponseBuildingReturnsTheResponse) {
     fs::copy_file(file("truth_target.fits"), file("reference.fits"));
     const Captured out = run("ref_profile_name: \"reference\"\nresponse_blur: 51\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     const std::string response = file("_rep.fits");
     EXPECT_EQ(result_, std::vector<std::string>{response});
     EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "Computed response file: " + response),
@@ -436,7 +436,7 @@ TEST_F(DemoNight, ResponseBuildingReturnsTheResponse) {
 
 TEST_F(DemoNight, RatioOfTheFirstTwoTargets) {
     Captured out = run("ratio: 1\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     EXPECT_EQ(std::find(out.lines.begin(), out.lines.end(), "Ratio file:"), out.lines.end());
     for (const auto& entry : fs::directory_iterator(work()))
         EXPECT_EQ(entry.path().string().find("_ratio"), std::string::npos) << entry.path();
@@ -449,7 +449,7 @@ TEST_F(DemoNight, RatioOfTheFirstTwoTargets) {
            "\"C\": [\"Vega C\", \"vega-\", 1, \"neon-\", 2, \"flat-\", 3, \"dark-\", 3, \"offset-\", 3, "
            "\"none\"]\n";
     out = run("ratio: 1\n");
-    ASSERT_FALSE(out.stop_status) << out.text();
+    ASSERT_FALSE(out.stop_status) << out.output;
     ASSERT_EQ(result_.size(), 3u);
     const std::string base = output_base_name("Vega", date_obs());
     const std::string ratio_file = file(base + "_ratio.fits");
@@ -515,12 +515,12 @@ TEST_F(DemoNight, RunEndingMessages) {
         for (const std::string& key : c.dropped_keys) drop_key(key);
         drop_image_keys(c.dropped_image_keys);
         const Captured out = run(c.extra);
-        EXPECT_EQ(out.stop_status, 1) << out.text();
+        EXPECT_EQ(out.stop_status, 1) << out.output;
         ASSERT_GE(out.lines.size(), c.last_lines.size());
         EXPECT_EQ(std::vector<std::string>(out.lines.end() - static_cast<long>(c.last_lines.size()),
                                            out.lines.end()),
                   c.last_lines)
-            << out.text();
+            << out.output;
         for (const auto& entry : fs::directory_iterator(work())) {
             const std::string name = entry.path().filename().string();
             EXPECT_NE(name.rfind("_vega", 0), 0u) << name;

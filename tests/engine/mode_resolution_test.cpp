@@ -22,7 +22,7 @@ TEST_P(CalibrationModeTable, ResolvesOrStops) {
     int mode = 0;
     auto run = korvane_test::capture([&] { mode = mode_number(resolve_calibration_mode(configuration)); });
     if (*c.message == '\0') {
-        EXPECT_FALSE(run.stop_status) << run.text();
+        EXPECT_FALSE(run.stop_status) << run.output;
         EXPECT_EQ(mode, c.mode);
     } else {
         EXPECT_EQ(run.stop_status, 1);

@@ -24,11 +24,11 @@ TEST_P(ObservationEntryTest, ChecksPositionsInOrder) {
     const korvane_test::Captured run = korvane_test::capture(
         [&] { read_observation_entry("vega", value, static_cast<CalibrationMode>(c.mode)); });
     if (*c.first_line == '\0') {
-        EXPECT_FALSE(run.stop_status) << run.text();
+        EXPECT_FALSE(run.stop_status) << run.output;
         return;
     }
-    ASSERT_EQ(run.stop_status, 1) << run.text();
-    ASSERT_EQ(run.lines.size(), 2u) << run.text();
+    ASSERT_EQ(run.stop_status, 1) << run.output;
+    ASSERT_EQ(run.lines.size(), 2u) << run.output;
     EXPECT_EQ(run.lines[0], c.first_line);
     EXPECT_EQ(run.lines[1], "End.");
 }

@@ -56,13 +56,13 @@ const std::string lamp_lines = "wavelength: [6506.53, 6532.88]\nline_pos: [237, 
 Outcome read(int mode, const std::string& configuration) { return Reader().read(mode, configuration); }
 
 void expect_stop(const Outcome& outcome, const std::string& message) {
-    EXPECT_EQ(outcome.run.stop_status, 1) << outcome.run.text();
+    EXPECT_EQ(outcome.run.stop_status, 1) << outcome.run.output;
     EXPECT_EQ(outcome.run.lines, (std::vector<std::string>{message, "End."}));
 }
 
 void expect_passes(const Outcome& outcome) {
-    EXPECT_EQ(outcome.run.stop_status, std::nullopt) << outcome.run.text();
-    EXPECT_TRUE(outcome.run.lines.empty()) << outcome.run.text();
+    EXPECT_EQ(outcome.run.stop_status, std::nullopt) << outcome.run.output;
+    EXPECT_TRUE(outcome.run.lines.empty()) << outcome.run.output;
 }
 
 struct StopCase {
@@ -567,7 +567,7 @@ TEST(RunParameters, PointsModeSkipsTheImageKeys) {
     const Outcome outcome = read(-4,
                                  "wavelength: [6506.53, 6532.88, 6598.95]\nline_pos: [237, 450, 633]\n"
                                  "poly_order: 2\nsky: top\nbin_size: wide");
-    EXPECT_EQ(outcome.run.stop_status, 0) << outcome.run.text();
+    EXPECT_EQ(outcome.run.stop_status, 0) << outcome.run.output;
     ASSERT_GE(outcome.run.lines.size(), 2u);
     EXPECT_EQ(outcome.run.lines[1], "Polynomial fit");
     EXPECT_EQ(outcome.run.lines.back(), "End.");
@@ -607,7 +607,7 @@ TEST(RunParameters, EntryStopsOnTheFirstFaultyKeyAndWritesNothing) {
         const std::string file = program.file("_configuration/night.yaml");
         std::ofstream(file) << "working_path: " + work.path() + "\n" + c.keys + "\n";
         const korvane_test::Captured run = korvane_test::capture([&] { main(file, program.path()); });
-        EXPECT_EQ(run.stop_status, 1) << run.text();
+        EXPECT_EQ(run.stop_status, 1) << run.output;
         EXPECT_EQ(run.lines, (std::vector<std::string>{c.message, "End."}));
         EXPECT_TRUE(std::filesystem::is_empty(work.path()));
     }

@@ -133,10 +133,10 @@ struct Finished {
 Finished run_batch(const Night& night, const std::string& configuration) {
     Finished run;
     run.out = night.run(configuration, &run.results);
-    EXPECT_FALSE(run.out.stop_status) << run.out.text();
+    EXPECT_FALSE(run.out.stop_status) << run.out.output;
     EXPECT_FALSE(run.out.lines.empty());
     if (run.out.lines.empty() || run.results.size() != 1) {
-        ADD_FAILURE() << "the run did not return one profile\n" << run.out.text();
+        ADD_FAILURE() << "the run did not return one profile\n" << run.out.output;
         return run;
     }
     EXPECT_EQ(run.out.lines.back(), "End of the processing.");
@@ -144,7 +144,7 @@ Finished run_batch(const Night& night, const std::string& configuration) {
     const std::vector<std::string> listed{run.prefix + ".fits", run.prefix + ".png", run.prefix + "_2D.fits",
                                           run.prefix + ".yaml", run.prefix + "_log.txt"};
     const auto block = std::find(run.out.lines.begin(), run.out.lines.end(), "Output files name:");
-    EXPECT_NE(block, run.out.lines.end()) << run.out.text();
+    EXPECT_NE(block, run.out.lines.end()) << run.out.output;
     if (block != run.out.lines.end()) {
         EXPECT_EQ(std::vector<std::string>(block + 1, std::min(block + 6, run.out.lines.end())), listed);
     }
@@ -249,7 +249,7 @@ TEST_F(LampNight, Mode0FitsTheDispersionOnTheLampLines) {
     // The console shows the same fit: the coefficient line from the log's full-precision values,
     // the residuals and the RMS in the log's forms.
     EXPECT_TRUE(has_line(run.out.lines, "calib_coef: " + typed_coefficients(polynomial, 0.0)))
-        << run.out.text();
+        << run.out.output;
     EXPECT_EQ(after(run.out.lines, "O-C: "), after(run.log, "O-C: "));
     const std::string rms_text = after(run.log, "Root Mean Square Error = ");
     EXPECT_EQ(rms_text.size(), std::string("0.0000 A").size()) << rms_text;
@@ -457,13 +457,13 @@ void expect_run_ends(const Night& night, const std::vector<RunEnd>& cases, const
             if (entry.path().filename().string().rfind(output_prefix, 0) == 0) fs::remove(entry.path());
         night.write_observations(c.observations.empty() ? observations : c.observations);
         const Captured out = night.run(derive(night, c.from, "ending", c.keys, c.dropped));
-        EXPECT_EQ(out.stop_status, 1) << out.text();
-        ASSERT_GE(out.lines.size(), c.last_lines.size()) << out.text();
+        EXPECT_EQ(out.stop_status, 1) << out.output;
+        ASSERT_GE(out.lines.size(), c.last_lines.size()) << out.output;
         const std::vector<std::string> end(out.lines.end() - static_cast<long>(c.last_lines.size()),
                                            out.lines.end());
         for (std::size_t k = 0; k < end.size(); ++k) {
             if (c.last_lines[k] != "*") {
-                EXPECT_EQ(end[k], replaced(c.last_lines[k], "{path}", night.path())) << out.text();
+                EXPECT_EQ(end[k], replaced(c.last_lines[k], "{path}", night.path())) << out.output;
             }
         }
         for (const auto& entry : fs::directory_iterator(night.path()))

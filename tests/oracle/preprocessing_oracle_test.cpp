@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/support/capture.h"
 #include "tests/support/python_oracle.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
@@ -64,9 +65,8 @@ TEST(PreprocessingOracle, WholeRunAgreesWithNumpy) {
     request.flat_name = "flat";
     request.flat_number = 2;
     request.fits_ext = ".fits";
-    testing::internal::CaptureStdout();
-    const auto result = korvane_util::preprocessing(request);
-    testing::internal::GetCapturedStdout();
+    korvane_util::PreprocessingResult result;
+    korvane_test::capture([&] { result = korvane_util::preprocessing(request); });
     const auto expected = korvane_test::python_values("path = '" + request.path + "'\n" + reference);
     EXPECT_EQ(std::vector<double>(result.stack.values().begin(), result.stack.values().end()), expected);
     EXPECT_EQ(result.dark_coefficient, 0.25);

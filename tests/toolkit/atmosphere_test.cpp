@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "toolkit/console.h"
 #include "toolkit/radial_velocity.h"
 
@@ -65,11 +66,12 @@ TEST(AtmoTransmission, OzoneUltravioletTermBelow3650Only) {
 }
 
 TEST(ObservationDate, InvalidTextStops) {
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::compute_altaz("2024-13-01T00:00:00", 0, 0, 0, 0, 0), korvane_util::Stop);
-    EXPECT_THROW(korvane_util::compute_altaz("yesterday", 0, 0, 0, 0, 0), korvane_util::Stop);
+    const korvane_test::Captured run = korvane_test::capture([] {
+        EXPECT_THROW(korvane_util::compute_altaz("2024-13-01T00:00:00", 0, 0, 0, 0, 0), korvane_util::Stop);
+        EXPECT_THROW(korvane_util::compute_altaz("yesterday", 0, 0, 0, 0, 0), korvane_util::Stop);
+    });
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        run.output,
         "ERROR: Invalid FITS date: 2024-13-01T00:00:00\nEnd.\nERROR: Invalid FITS date: yesterday\nEnd.\n");
 }
 
@@ -83,10 +85,11 @@ class TopocentricVelocity : public testing::TestWithParam<VelocityCase> {};
 TEST_P(TopocentricVelocity, ComposesAndPrints) {
     const char* date = "2024-08-01T22:13:05";
     const double vb = korvane_util::barycentric_correction(date, 279.23473, 38.78369, 5.7, 43.9, 650.0);
-    testing::internal::CaptureStdout();
-    const auto v = korvane_util::get_topocentric_velocity(279.23473, 38.78369, date, 5.7, 43.9, 650.0,
-                                                          GetParam().object_velocity);
-    const std::string out = testing::internal::GetCapturedStdout();
+    korvane_util::VelocityCorrection v;
+    const std::string out = korvane_test::capture([&] {
+                                v = korvane_util::get_topocentric_velocity(
+                                    279.23473, 38.78369, date, 5.7, 43.9, 650.0, GetParam().object_velocity);
+                            }).output;
     const double expected = 1000.0 * GetParam().object_velocity * (1.0 + vb / 299792458.0) - vb;
     EXPECT_DOUBLE_EQ(v.applied, expected);
     EXPECT_DOUBLE_EQ(v.barycentric, vb / 1000.0);

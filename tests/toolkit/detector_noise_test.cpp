@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
@@ -49,11 +50,12 @@ TEST(DetectorNoise, TooFewImagesOrAnAreaOutsideStop) {
              ".\nEnd.\n"},
     };
     for (const auto& c : cases) {
-        testing::internal::CaptureStdout();
-        EXPECT_THROW(korvane_util::compute_noise(dir.path() + "/", "bias", c.offsets, "flat", c.flats, 0, 0,
-                                                 c.x2, 4, ".fits"),
-                     korvane_util::Stop);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        const korvane_test::Captured run = korvane_test::capture([&] {
+            EXPECT_THROW(korvane_util::compute_noise(dir.path() + "/", "bias", c.offsets, "flat", c.flats, 0,
+                                                     0, c.x2, 4, ".fits"),
+                         korvane_util::Stop);
+        });
+        EXPECT_EQ(run.output, c.message);
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "tests/support/stop_capture.h"
+#include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/fits_wavelength.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/support/stop_capture.h"
+#include "tests/support/capture.h"
 
 namespace {
 

@@ -160,7 +160,7 @@ TEST_P(UnreadableFits, StopsWithMessageNamingTheFile) {
             load_fits_image(dir.file("bad"), ".fits");
     });
     EXPECT_EQ(run.stop_status, 1);
-    ASSERT_EQ(run.lines.size(), 2u) << run.text();
+    ASSERT_EQ(run.lines.size(), 2u) << run.output;
     EXPECT_EQ(run.lines[0].rfind("ERROR: File " + file + " ", 0), 0u) << run.lines[0];
     EXPECT_EQ(run.lines[1], "End.");
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/capture.h"
 #include "toolkit/trace_geometry.h"
 
 namespace {
@@ -35,9 +36,7 @@ TEST(CorrectTilt, ZeroAngleKeepsTheStackAndPrintsOneEmptyLine) {
     const auto image = plane<std::int64_t>(30, 41, [](double r, double c) { return r * 37 - c * 11; });
     ImageStack stack = stack_of(image, 2);
     const ImageStack before = stack;
-    testing::internal::CaptureStdout();
-    correct_tilt(stack, 0.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    EXPECT_EQ(korvane_test::capture([&] { correct_tilt(stack, 0.0); }).output, "\n");
     EXPECT_EQ(stack.values(), before.values());
 }
 
@@ -84,9 +83,7 @@ TEST(CorrectSlant, RowsMoveAboutPosyAndIntegersTruncateTowardZero) {
     integers(20, 2) = 26;
     const double angle = -0.5 / 10.0 * 180.0 / M_PI;
     ImageStack stack = stack_of(integers, 1);
-    testing::internal::CaptureStdout();
-    correct_slant(stack, angle, 10.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    EXPECT_EQ(korvane_test::capture([&] { correct_slant(stack, angle, 10.0); }).output, "\n");
     EXPECT_EQ(stack(20, 0, 0), -12);  // -12.5
     EXPECT_EQ(stack(20, 1, 0), 5);    // (-15 + 26) / 2 = 5.5
     EXPECT_EQ(stack(20, 3, 0), 0);    // beyond the last column
@@ -104,9 +101,7 @@ TEST(CorrectSmile, SymmetricAboutY0WithFiveSixteenthsInTheThirdTerm) {
         for (std::size_t c = 0; c < 100; c += 7) EXPECT_EQ(ramp(20 + t, c), ramp(20 - t, c));
 
     ImageStack stack = stack_of(plane<std::int64_t>(41, 100, [](double, double c) { return c; }), 2);
-    testing::internal::CaptureStdout();
-    correct_smile(stack, 20.0, -20.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    EXPECT_EQ(korvane_test::capture([&] { correct_smile(stack, 20.0, -20.0); }).output, "\n");
     EXPECT_EQ(stack(30, 50, 1), 47);  // 50 - 2.41 with a negative radius, truncated
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
@@ -72,14 +73,10 @@ TEST_F(ImageCommands, DifferentSizesStopWithEndWithoutPeriod) {
     using Command = void (*)(const std::string&, const std::string&, const std::string&, const std::string&,
                              const std::string&);
     for (Command command : {Command{korvane_util::img_add}, Command{korvane_util::img_sub}}) {
-        testing::internal::CaptureStdout();
-        try {
-            command(path_, "a", "b", "out", ".fits");
-            ADD_FAILURE() << "no stop";
-        } catch (const korvane_util::Stop& stop) {
-            EXPECT_EQ(stop.status(), 1);
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Incoherent images size.\nEnd\n");
+        const korvane_test::Captured run =
+            korvane_test::capture([&] { command(path_, "a", "b", "out", ".fits"); });
+        EXPECT_EQ(run.stop_status, 1) << "no stop";
+        EXPECT_EQ(run.output, "ERROR: Incoherent images size.\nEnd\n");
     }
 }
 

@@ -6,27 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/capture.h"
 #include "toolkit/console.h"
 #include "toolkit/profile_operations.h"
 
 namespace korvane_util {
 namespace {
 
-struct Captured {
-    int status = -1;  // -1: no stop
-    std::string output;
-};
-Captured run_capturing(const std::function<void()>& action) {
-    Captured run;
-    testing::internal::CaptureStdout();
-    try {
-        action();
-    } catch (const Stop& stop) {
-        run.status = stop.status();
-    }
-    run.output = testing::internal::GetCapturedStdout();
-    return run;
-}
+using korvane_test::Captured;
 
 // Emission lines of height 1000 (sigma 1.5 samples) on a zero background.
 std::vector<double> lamp_profile(std::size_t samples, const std::vector<double>& centres) {
@@ -48,7 +35,8 @@ TEST(AutoCalibLines, NeonLinesTwoToTenAlignAfterTheFirstLine) {
     const std::vector<double> positions = neon_two_to_ten_positions();
     const std::vector<double> profile = lamp_profile(1200, positions);
     LampLines lines;
-    const Captured run = run_capturing([&] { lines = auto_calib_lines(profile, 5000.0, 8000.0, 0.0, 1); });
+    const Captured run =
+        korvane_test::capture([&] { lines = auto_calib_lines(profile, 5000.0, 8000.0, 0.0, 1); });
     EXPECT_EQ(run.output, "Detection threshold : 30\n");
     EXPECT_EQ(lines.positions, positions);
     EXPECT_EQ(lines.wavelengths, std::vector<double>(neon_lines.begin() + 1, neon_lines.begin() + 10));
@@ -60,7 +48,7 @@ TEST(AutoCalibLines, NeonLinesTwoToTenAlignAfterTheFirstLine) {
 TEST(AutoCalibLines, KeepsOnlyTheLinesInsideTheWavelengthBand) {
     const std::vector<double> positions = neon_two_to_ten_positions();
     LampLines lines;
-    const Captured run = run_capturing(
+    const Captured run = korvane_test::capture(
         [&] { lines = auto_calib_lines(lamp_profile(1200, positions), 5900.0, 6100.0, 12.5, 1); });
     EXPECT_EQ(run.output, "Detection threshold : 12.5\n");
     EXPECT_EQ(lines.wavelengths, std::vector<double>(neon_lines.begin() + 2, neon_lines.begin() + 7));
@@ -107,8 +95,8 @@ TEST(AffineInvariant, TripletsSkipEqualEndsAndSelectionTakesTheLowestReference) 
 TEST(AffineInvariant, FewerThanTwoMatchedLinesStop) {
     const std::vector<double> positions = {100, 300};
     const std::vector<double> reference = {4000, 4200, 4300};
-    const Captured run = run_capturing([&] { match_affine_invariant(positions, reference); });
-    EXPECT_EQ(run.status, 1);
+    const Captured run = korvane_test::capture([&] { match_affine_invariant(positions, reference); });
+    EXPECT_EQ(run.stop_status, 1);
     EXPECT_EQ(run.output, "ERROR: No match found\nEnd.\n");
 }
 
@@ -118,7 +106,7 @@ TEST(Ramsac, FindsTheLawThroughAnOutlier) {
     for (double w : {3970.07, 4101.74, 4340.47, 4861.33}) positions.push_back((w - 3500.0) / 2.5);
     positions.push_back(1500.0);
     std::optional<AffineLaw> law;
-    const Captured run = run_capturing([&] { law = match_RAMSAC(positions, balmer_matching_lines); });
+    const Captured run = korvane_test::capture([&] { law = match_RAMSAC(positions, balmer_matching_lines); });
     ASSERT_TRUE(law);
     EXPECT_EQ(run.output, "");
     EXPECT_NEAR(law->a, 2.5, 1e-9);
@@ -129,7 +117,7 @@ TEST(Ramsac, FindsTheLawThroughAnOutlier) {
 TEST(Ramsac, FewerThanFourLinesFindNoChoice) {
     const std::vector<double> positions = {10, 50, 90};
     std::optional<AffineLaw> law;
-    const Captured run = run_capturing([&] { law = match_RAMSAC(positions, balmer_matching_lines); });
+    const Captured run = korvane_test::capture([&] { law = match_RAMSAC(positions, balmer_matching_lines); });
     EXPECT_FALSE(law);
     EXPECT_EQ(run.output, "Not reliable match found.\n");
 }
@@ -150,8 +138,8 @@ TEST(ProLinCalib, IdentifiesTheBalmerLinesAndNotAStrayLine) {
     // 5534.33 A lies 673 A from the nearest Balmer line.
     const std::vector<double> profile = star_profile({3970.07, 4101.74, 4340.47, 4861.33, 5534.33, 6562.85});
     BalmerLines lines;
-    const Captured run = run_capturing([&] { lines = pro_lin_calib(profile, {20.0, 1480.0}); });
-    ASSERT_EQ(run.status, -1) << run.output;
+    const Captured run = korvane_test::capture([&] { lines = pro_lin_calib(profile, {20.0, 1480.0}); });
+    ASSERT_EQ(run.stop_status, std::nullopt) << run.output;
     EXPECT_EQ(lines.wavelengths, (std::vector<double>{3970.07, 4101.74, 4340.47, 4861.33, 6562.85}));
     const std::vector<double> centres = {35.0, 101.0, 220.0, 481.0, 1331.0};
     ASSERT_EQ(lines.positions.size(), centres.size());
@@ -171,8 +159,8 @@ TEST(ProLinCalib, LineNearTheStartIsSearchedFromTheFirstSample) {
     const std::vector<double> profile = star_profile(
         std::vector<double>(balmer_matching_lines.begin(), balmer_matching_lines.end()), 3970.07 - 2.0 * 8.0);
     BalmerLines lines;
-    const Captured run = run_capturing([&] { lines = pro_lin_calib(profile, {0.0, 1500.0}); });
-    ASSERT_EQ(run.status, -1) << run.output;
+    const Captured run = korvane_test::capture([&] { lines = pro_lin_calib(profile, {0.0, 1500.0}); });
+    ASSERT_EQ(run.stop_status, std::nullopt) << run.output;
     ASSERT_FALSE(lines.positions.empty());
     EXPECT_EQ(lines.positions.front(), 8.0);
     EXPECT_EQ(lines.wavelengths.front(), 3970.07);
@@ -180,8 +168,8 @@ TEST(ProLinCalib, LineNearTheStartIsSearchedFromTheFirstSample) {
 
 TEST(ProLinCalib, TooShortAProfileStops) {
     const std::vector<double> profile(12, 1.0);
-    const Captured run = run_capturing([&] { pro_lin_calib(profile, {0.0, 12.0}); });
-    EXPECT_EQ(run.status, 1);
+    const Captured run = korvane_test::capture([&] { pro_lin_calib(profile, {0.0, 12.0}); });
+    EXPECT_EQ(run.stop_status, 1);
     EXPECT_EQ(run.output, "ERROR: A profile of 12 samples is too short for the Balmer line search.\nEnd.\n");
 }
 

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
-#include "tests/support/stop_capture.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ TEST(GetLinePos, WidthAboveEightyIsCapped) {
 TEST(GetLinePos, WindowOutsideTheProfileStops) {
     const std::vector<double> profile = gaussian_line(100, 50.0, 2.0, 100.0, 0.0);
     for (double second : {4.0, 95.5}) {  // windows from -1, and up to 105 > 99
-        const korvane_test::StopCapture stop = korvane_test::capture_stop([&] {
+        const korvane_test::Captured stop = korvane_test::capture([&] {
             korvane_util::get_line_pos(profile, std::vector<double>{50.0, second}, 10.0);
         });
-        EXPECT_EQ(stop.status, 1);
+        EXPECT_EQ(stop.stop_status, 1);
         EXPECT_EQ(stop.output, out_of_bounds_line_2);
     }
 }
@@ -66,9 +67,9 @@ TEST(GetLinePos, NonConvergedFitKeepsTheWindowMaximumAndTheStartWidth) {
     for (std::size_t i = 0; i < 40; ++i) profile[10 + i] = (i - 20.0) * (i - 20.0);
     profile[50] = -400.0;
     korvane_util::LinePositions lines;
-    const korvane_test::StopCapture run = korvane_test::capture_stop(
+    const korvane_test::Captured run = korvane_test::capture(
         [&] { lines = korvane_util::get_line_pos(profile, std::vector<double>{30.0}, 40.0); });
-    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.stop_status, std::nullopt);
     EXPECT_EQ(run.output, "Not critical error #1\n");
     ASSERT_EQ(lines.positions.size(), 1u);
     EXPECT_EQ(lines.positions[0], 10.0);
@@ -87,9 +88,9 @@ TEST(GetLinePosEmission, RecentresOnTheMaximumAndFitsWithBackground) {
 TEST(GetLinePosEmission, FailedFitKeepsTheGivenPositionAndPrintsErreur) {
     const std::vector<double> flat(60, 5.0);  // width 2: a window of 3 samples cannot hold 4 parameters
     std::vector<double> positions;
-    const korvane_test::StopCapture run = korvane_test::capture_stop(
+    const korvane_test::Captured run = korvane_test::capture(
         [&] { positions = korvane_util::get_line_pos_emission(flat, std::vector<int>{30}, 2.0); });
-    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.stop_status, std::nullopt);
     EXPECT_EQ(run.output, "erreur\n");
     EXPECT_EQ(positions, std::vector<double>{30.0});
 }
@@ -121,9 +122,9 @@ TEST(GetLinePosAbsorption2, StopsOutOfBoundsAndTooCloseToTheWindowEdge) {
         {{57.0}, domain_out_of_range},         // window 48..67, minimum at index 2
     };
     for (const Case& c : cases) {
-        const korvane_test::StopCapture stop = korvane_test::capture_stop(
+        const korvane_test::Captured stop = korvane_test::capture(
             [&] { korvane_util::get_line_pos_absorption2(profile, c.positions, 20.0); });
-        EXPECT_EQ(stop.status, 1);
+        EXPECT_EQ(stop.stop_status, 1);
         EXPECT_EQ(stop.output, c.output) << c.positions[0];
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/melchiors_file.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
@@ -27,9 +28,9 @@ protected:
 TEST_F(Melchiors, ResampledOnA005Grid) {
     write_melchiors(path_ + "lib.fits", Extend::present);
     for (int telluric : {1, 0}) {
-        testing::internal::CaptureStdout();
-        korvane_util::convert_spec_MELCHIORS(path_, "lib", "star", telluric, ".fits");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(korvane_test::capture([&] {
+                      korvane_util::convert_spec_MELCHIORS(path_, "lib", "star", telluric, ".fits");
+                  }).output,
                   "Object =  HD 87901\nBarycentric Julien Date = 2456789.123457\n"
                   "Barycentric Velocity Corrrection = -12.345679 km/s\n");
         const auto [values, header] = korvane_util::load_spec_fits(path_ + "star.fits");
@@ -47,13 +48,16 @@ TEST_F(Melchiors, ResampledOnA005Grid) {
 
 TEST_F(Melchiors, NoExtendKeyStopsAndAFalseOneDoesNothing) {
     write_melchiors(path_ + "plain.fits", Extend::absent);
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::convert_spec_MELCHIORS(path_, "plain", "out", 1, ".fits"), korvane_util::Stop);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: not a MELCHIORS fits file.\nEnd.\n");
+    const korvane_test::Captured plain = korvane_test::capture([&] {
+        EXPECT_THROW(korvane_util::convert_spec_MELCHIORS(path_, "plain", "out", 1, ".fits"),
+                     korvane_util::Stop);
+    });
+    EXPECT_EQ(plain.output, "ERROR: not a MELCHIORS fits file.\nEnd.\n");
     write_melchiors(path_ + "single.fits", Extend::false_value);
-    testing::internal::CaptureStdout();
-    korvane_util::convert_spec_MELCHIORS(path_, "single", "out", 1, ".fits");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvane_test::capture([&] {
+                  korvane_util::convert_spec_MELCHIORS(path_, "single", "out", 1, ".fits");
+              }).output,
+              "");
     EXPECT_FALSE(korvane_util::file_exist_flag(path_ + "out.fits"));
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
@@ -52,14 +53,9 @@ protected:
 
     // Runs `action`, expecting a stop of status 1; returns what it printed.
     static std::string stopped(const std::function<void()>& action) {
-        testing::internal::CaptureStdout();
-        try {
-            action();
-            ADD_FAILURE() << "no stop";
-        } catch (const korvane_util::Stop& stop) {
-            EXPECT_EQ(stop.status(), 1);
-        }
-        return testing::internal::GetCapturedStdout();
+        const korvane_test::Captured run = korvane_test::capture(action);
+        EXPECT_EQ(run.stop_status, 1) << "no stop";
+        return run.output;
     }
 
     korvane_test::TempDir dir;
@@ -70,9 +66,10 @@ TEST_F(Preprocessing, WithoutMastersFramesAreTruncatedTowardZero) {
     PreprocessingRequest r = request();
     r.dark_name = "dark";
     r.dark_number = -1;
-    testing::internal::CaptureStdout();
-    const auto result = korvane_util::preprocessing(r);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Target processing...\n\n");
+    korvane_util::PreprocessingResult result;
+    const korvane_test::Captured run =
+        korvane_test::capture([&] { result = korvane_util::preprocessing(r); });
+    EXPECT_EQ(run.output, "Target processing...\n\n");
     EXPECT_EQ(result.stack.values(), (std::vector<std::int64_t>{12, -12, 7, 0}));
     EXPECT_EQ(result.dark_coefficient, 0.0);
     EXPECT_FALSE(result.offset_used || result.dark_used || result.flat_used);
@@ -88,11 +85,11 @@ TEST_F(Preprocessing, MasterDarkIsScaledByExposureAndOffsetSubtracted) {
     r.raw_number = 2;
     r.offset_name = "bias";
     r.dark_name = "dark";
-    testing::internal::CaptureStdout();
-    const auto result = korvane_util::preprocessing(r);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Offset: " + dir.file("bias.fits") +
-                                                          "\nDark: " + dir.file("dark.fits") +
-                                                          "\nTarget processing...\n\n");
+    korvane_util::PreprocessingResult result;
+    const korvane_test::Captured run =
+        korvane_test::capture([&] { result = korvane_util::preprocessing(r); });
+    EXPECT_EQ(run.output, "Offset: " + dir.file("bias.fits") + "\nDark: " + dir.file("dark.fits") +
+                              "\nTarget processing...\n\n");
     EXPECT_EQ(result.dark_coefficient, 0.5);
     EXPECT_EQ(result.stack(2, 3, 0), 1000 - 100 - 20);  // the master dark keeps its offset
     EXPECT_EQ(result.stack(0, 0, 1), 1000 - 100 - 40);
@@ -119,9 +116,10 @@ TEST_F(Preprocessing, SeriesAreCombinedByMedianAndFlatsByCorrectedMean) {
     r.dark_number = 3;
     r.flat_name = "flat";
     r.flat_number = 2;
-    testing::internal::CaptureStdout();
-    const auto result = korvane_util::preprocessing(r);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    korvane_util::PreprocessingResult result;
+    const korvane_test::Captured run =
+        korvane_test::capture([&] { result = korvane_util::preprocessing(r); });
+    EXPECT_EQ(run.output,
               "Offset processing...\n\nDark processing...\n\nFlat processing...\n\nTarget processing...\n\n");
     const double offset = 120.0, dark = 170.0 - offset;  // 50 ADU in 40 s
     const double flat = ((1110.0 - offset - 0.1 * dark) + (2110.0 - offset - 0.2 * dark)) / 2.0;
@@ -137,11 +135,11 @@ TEST_F(Preprocessing, FlatZerosCountInTheMeanAndDivideAsOne) {
     write("star1", filled(1, 4, {10.0, 10.0, 10.0, 10.0}));
     PreprocessingRequest r = request();
     r.flat_name = "flat";
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(korvane_util::preprocessing(r).stack.values(), (std::vector<std::int64_t>{20, 10, 5, 10}));
-    r.flat_mode = 1;  // the flat goes to the profile: images untouched, master still written
-    EXPECT_EQ(korvane_util::preprocessing(r).stack.values(), (std::vector<std::int64_t>{10, 10, 10, 10}));
-    testing::internal::GetCapturedStdout();
+    korvane_test::capture([&] {
+        EXPECT_EQ(korvane_util::preprocessing(r).stack.values(), (std::vector<std::int64_t>{20, 10, 5, 10}));
+        r.flat_mode = 1;  // the flat goes to the profile: images untouched, master still written
+        EXPECT_EQ(korvane_util::preprocessing(r).stack.values(), (std::vector<std::int64_t>{10, 10, 10, 10}));
+    });
     EXPECT_TRUE(exists("_flat.fits"));
 }
 
@@ -152,9 +150,7 @@ TEST_F(Preprocessing, ShiftedFlatSeriesIsWrittenShifted) {
     r.flat_name = "flat";
     r.flat_number = 1;
     r.shift_flat = 1.0;
-    testing::internal::CaptureStdout();
-    korvane_util::preprocessing(r);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvane_test::capture([&] { korvane_util::preprocessing(r); }).output,
               "Flat processing...\n\n\nFlat-field shifting...\nTarget processing...\n\n");
     EXPECT_EQ(korvane_util::load_fits_image(dir.file("_flat"), ".fits").first.values(),
               (std::vector<double>{0.0, 1.0, 2.0, 3.0}));
@@ -169,14 +165,14 @@ TEST_F(Preprocessing, MastersBeginningWithTwoUnderscoresComeFromTheMasterDirecto
     r.offset_name = " __bias";
     r.flag_master_path = true;
     r.master_path = masters.path() + "/";
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(korvane_util::preprocessing(r).stack(0, 0, 0), 9);
-    r.offset_name = "__bias";
-    r.flag_master_path = false;
-    EXPECT_EQ(korvane_util::preprocessing(r).stack(0, 0, 0), 8);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Offset: " + masters.file(" __bias.fits") + "\nTarget processing...\n\nOffset: " +
-                  dir.file("__bias.fits") + "\nTarget processing...\n\n");
+    const korvane_test::Captured run = korvane_test::capture([&] {
+        EXPECT_EQ(korvane_util::preprocessing(r).stack(0, 0, 0), 9);
+        r.offset_name = "__bias";
+        r.flag_master_path = false;
+        EXPECT_EQ(korvane_util::preprocessing(r).stack(0, 0, 0), 8);
+    });
+    EXPECT_EQ(run.output, "Offset: " + masters.file(" __bias.fits") + "\nTarget processing...\n\nOffset: " +
+                              dir.file("__bias.fits") + "\nTarget processing...\n\n");
 }
 
 TEST_F(Preprocessing, InconsistentDataStopsWithAMessage) {
@@ -295,9 +291,8 @@ TEST_F(Preprocessing, DarkReferencedHotPixelsAreRemovedAfterTheDarkAndCounted) {
     PreprocessingRequest r = request();
     r.dark_name = "dark";
     r.hot_threshold = 100.0;
-    testing::internal::CaptureStdout();
-    const auto result = korvane_util::preprocessing(r);
-    testing::internal::GetCapturedStdout();
+    korvane_util::PreprocessingResult result;
+    korvane_test::capture([&] { result = korvane_util::preprocessing(r); });
     EXPECT_EQ(result.hot_pixel_count, 2);
     EXPECT_EQ(result.stack(1, 1, 0), -52);  // neighbours after the dark: (7 x 10 - 490) / 8 = -52.5
     EXPECT_EQ(result.stack(0, 2, 0), 10 - 500);
@@ -321,10 +316,12 @@ TEST_F(Preprocessing, CalibrationImagesUseTheWrittenMastersAndAlwaysTheFlat) {
     write("_flat", filled(3, 4, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5}));  // mean 4/3
     write("neon1", constant(300.0), "EXPOSURE", 2.0);
     const std::string path = dir.path() + "/";
-    testing::internal::CaptureStdout();
-    const auto stack = korvane_util::preprocessing_calib(path, "neon", 1, "_dark", "_offset", "_flat", true,
-                                                         true, true, ".fits");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Processing calibration...\n");
+    korvane_util::ImageStack stack;
+    const korvane_test::Captured run = korvane_test::capture([&] {
+        stack = korvane_util::preprocessing_calib(path, "neon", 1, "_dark", "_offset", "_flat", true, true,
+                                                  true, ".fits");
+    });
+    EXPECT_EQ(run.output, "Processing calibration...\n");
     EXPECT_EQ(stack(0, 0, 0), static_cast<std::int64_t>(190.0 / 1.0 * (16.0 / 12.0)));
     EXPECT_EQ(stack(2, 3, 0), static_cast<std::int64_t>(190.0 / 5.0 * (16.0 / 12.0)));
     const auto plain = korvane_util::preprocessing_calib(path, "neon", 1, "_dark", "_offset", "_flat", false,

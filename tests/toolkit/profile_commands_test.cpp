@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/python_oracle.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
@@ -33,9 +34,10 @@ protected:
 TEST_F(ProfileCommands, SampleFrom6500To6600ByATenthAndItsSevenLines) {
     // 201 samples of 0.5 A read through the ".fit" fallback; without CRPIX1 the first is 6500.
     write("coarse.fit", ramp(201), 6500.0, 0.5);
-    testing::internal::CaptureStdout();
-    korvane_util::pro_sample(path_, "coarse", 0.1, "fine", ".fits");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "6500.0\n6600.0\n0.5\n0.1\n201\n201\n1000\n");
+    EXPECT_EQ(korvane_test::capture([&] {
+                  korvane_util::pro_sample(path_, "coarse", 0.1, "fine", ".fits");
+              }).output,
+              "6500.0\n6600.0\n0.5\n0.1\n201\n201\n1000\n");
     const auto [values, header] = korvane_util::load_spec_fits(path_ + "fine.fits");
     ASSERT_EQ(values.size(), 1000u);
     EXPECT_NEAR(*header.get_real("CRVAL1") + 999 * *header.get_real("CDELT1"), 6599.9, 1e-9);
@@ -68,9 +70,11 @@ class ProfileBlurStops : public ProfileCommands, public testing::WithParamInterf
 
 TEST_P(ProfileBlurStops, WithItsMessage) {
     write("in.fits", ramp(60), 6500.0, 0.5);
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::pro_blur(path_, "in", GetParam().window, "out", ".fits"), korvane_util::Stop);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().output);
+    const korvane_test::Captured run = korvane_test::capture([&] {
+        EXPECT_THROW(korvane_util::pro_blur(path_, "in", GetParam().window, "out", ".fits"),
+                     korvane_util::Stop);
+    });
+    EXPECT_EQ(run.output, GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,11 +138,11 @@ class ProfileCleanStops : public ProfileCommands, public testing::WithParamInter
 
 TEST_P(ProfileCleanStops, OutsideTheAnchoredRange) {
     write("in.fits", ramp(30), 6500.0, 1.0);  // samples 3 to 26 are allowed ends
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::pro_clean(path_, "in", GetParam().w1, GetParam().w2, "out", ".fits"),
-                 korvane_util::Stop);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: In pro_clean, wavelength out of range.\nEnd.\n");
+    const korvane_test::Captured run = korvane_test::capture([&] {
+        EXPECT_THROW(korvane_util::pro_clean(path_, "in", GetParam().w1, GetParam().w2, "out", ".fits"),
+                     korvane_util::Stop);
+    });
+    EXPECT_EQ(run.output, "ERROR: In pro_clean, wavelength out of range.\nEnd.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileCleanStops,
@@ -199,10 +203,11 @@ TEST_F(ProfileCommands, FitsMatchNumpyNearTheEndsToo) {
         for (std::size_t i = 0; i < out.size(); ++i)
             EXPECT_NEAR(out[i], f.expected[i], 1e-5 * (1.0 + std::abs(f.expected[i]))) << f.file << " " << i;
     }
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::pro_fit(path_, "in", 6510.0, 6520.0, 6530.0, 6540.0, "f", ".fits"),
-                 korvane_util::Stop);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Wavelength out of spectral range.\nEnd.\n");
+    const korvane_test::Captured run = korvane_test::capture([&] {
+        EXPECT_THROW(korvane_util::pro_fit(path_, "in", 6510.0, 6520.0, 6530.0, 6540.0, "f", ".fits"),
+                     korvane_util::Stop);
+    });
+    EXPECT_EQ(run.output, "ERROR: Wavelength out of spectral range.\nEnd.\n");
 }
 
 TEST_F(ProfileCommands, SnrGivesSignalAndNoiseAsNumpy) {

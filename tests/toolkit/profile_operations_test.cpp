@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/capture.h"
 #include "toolkit/console.h"
 
 namespace korvane_util {
@@ -25,21 +26,8 @@ std::vector<double> axis(std::size_t samples, double first, double step) {
     return wavelengths;
 }
 
-struct Stopped {
-    int status = -1;
-    std::string output;
-};
-Stopped run_to_stop(const std::function<void()>& action) {
-    Stopped stopped;
-    testing::internal::CaptureStdout();
-    try {
-        action();
-    } catch (const Stop& stop) {
-        stopped.status = stop.status();
-    }
-    stopped.output = testing::internal::GetCapturedStdout();
-    return stopped;
-}
+using korvane_test::capture;
+using korvane_test::Captured;
 
 TEST(MathSpec, ProfileDividedByItselfIsOneAndLosesItsLastSample) {
     std::vector<double> a = {3.0, 5.0, 8.0, 13.0, 21.0};
@@ -97,8 +85,8 @@ TEST(MathSpec, DisjointProfilesStop) {
     std::vector<double> a(4, 1.0);
     const std::vector<double> b(4, 1.0);
     FitsHeader header_a = axis_header(4, 5000.0, 1.0);
-    const Stopped stopped = run_to_stop([&] { math_spec(a, header_a, b, axis_header(4, 7000.0, 1.0), 3); });
-    EXPECT_EQ(stopped.status, 1);
+    const Captured stopped = capture([&] { math_spec(a, header_a, b, axis_header(4, 7000.0, 1.0), 3); });
+    EXPECT_EQ(stopped.stop_status, 1);
     EXPECT_EQ(stopped.output, "ERROR: The two profiles have no wavelength range in common.\nEnd.\n");
 }
 
@@ -111,10 +99,10 @@ TEST(SpecNorm, DividesByTheZoneMean) {
 TEST(SpecNorm, EmptyOrZeroZoneStops) {
     const std::vector<double> values = {1.0, 0.0, 0.0, 2.0};
     const std::vector<double> wavelengths = axis(4, 100.0, 1.0);
-    const Stopped reversed = run_to_stop([&] { spec_norm(values, wavelengths, 103.0, 101.0); });
-    EXPECT_EQ(reversed.status, 1);
+    const Captured reversed = capture([&] { spec_norm(values, wavelengths, 103.0, 101.0); });
+    EXPECT_EQ(reversed.stop_status, 1);
     EXPECT_EQ(reversed.output, "ERROR: Normalisation zone 103 - 101 A holds no sample.\nEnd.\n");
-    EXPECT_EQ(run_to_stop([&] { spec_norm(values, wavelengths, 101.0, 103.0); }).status, 1);
+    EXPECT_EQ(capture([&] { spec_norm(values, wavelengths, 101.0, 103.0); }).stop_status, 1);
 }
 
 TEST(Planck, PeakAtWienWavelengthFor5800K) {
@@ -127,7 +115,7 @@ TEST(Planck, PeakAtWienWavelengthFor5800K) {
     EXPECT_LT(factors.front(), 1.0);
     const std::vector<double> divided = div_planck(factors, wavelengths, 5800.0);
     for (double v : divided) EXPECT_NEAR(v, 1.0, 1e-12);
-    EXPECT_EQ(run_to_stop([&] { mult_planck(ones, wavelengths, 0.0); }).status, 1);
+    EXPECT_EQ(capture([&] { mult_planck(ones, wavelengths, 0.0); }).stop_status, 1);
 }
 
 struct CropCase {
@@ -172,8 +160,8 @@ TEST(SpecBinning, HundredByThreeDropsTheLastFourSamples) {
     const SpectrumProfile binned = spec_binning(values, axis(100, 0.0, 1.0), 3, header);
     ASSERT_EQ(binned.values.size(), 32u);
     EXPECT_EQ(binned.wavelengths.back(), 94.0);  // samples 93 .. 95
-    EXPECT_EQ(run_to_stop([&] { spec_binning(values, axis(100, 0.0, 1.0), 40, header); }).status, 1);
-    EXPECT_EQ(run_to_stop([&] { spec_binning(values, axis(100, 0.0, 1.0), 0, header); }).status, 1);
+    EXPECT_EQ(capture([&] { spec_binning(values, axis(100, 0.0, 1.0), 40, header); }).stop_status, 1);
+    EXPECT_EQ(capture([&] { spec_binning(values, axis(100, 0.0, 1.0), 0, header); }).stop_status, 1);
 }
 
 // A flat profile of 1 with a bump of 5 on samples [from, to].

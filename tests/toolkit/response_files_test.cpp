@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
@@ -104,19 +105,16 @@ TEST_P(AutoCalibStops, WithItsMessage) {
     for (std::size_t x = 0; x < c.raw_samples; ++x) raw.push_back(star(true_law(x)));
     korvane_util::save_spec_fits(path_ + "_short.fits", raw,
                                  korvane_util::minimal_profile_header(raw.size(), 0, 1));
-    testing::internal::CaptureStdout();
-    try {
+    const korvane_test::Captured run = korvane_test::capture([&] {
         korvane_util::compute_auto_calib(path_, calib_, "_short", "ref_star", "_rep", c.a_init, 0.91, 5000.0,
                                          6800.0, 6000.0, 6100.0, 5200.0, 6500.0, 2, {}, 0.0, 0.0, ".fits");
-        ADD_FAILURE() << "no stop";
-    } catch (const korvane_util::Stop& stop) {
-        EXPECT_EQ(stop.status(), 1);
-    }
+    });
+    EXPECT_EQ(run.stop_status, 1) << "no stop";
     std::string expected = c.output;
     const std::string marker = "{path}";
     if (const auto at = expected.find(marker); at != std::string::npos)
         expected.replace(at, marker.size(), path_);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(run.output, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/python_oracle.h"
 #include "toolkit/console.h"
 
@@ -156,20 +157,22 @@ TEST(PolyfitSigmaClip, ExactPairsAreAllKeptAndTooFewStop) {
     const auto fit = korvane_util::polyfit_sigma_clip(x, y, 1);
     EXPECT_EQ(fit.kept, std::vector<bool>(4, true));
     EXPECT_NEAR(fit.rms, 0.0, 1e-12);
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::polyfit_sigma_clip(std::vector<double>{1, 2}, std::vector<double>{1, 2}, 2),
-                 korvane_util::Stop);
+    const korvane_test::Captured run = korvane_test::capture([] {
+        EXPECT_THROW(
+            korvane_util::polyfit_sigma_clip(std::vector<double>{1, 2}, std::vector<double>{1, 2}, 2),
+            korvane_util::Stop);
+    });
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        run.output,
         "ERROR: 2 valid correlation windows are too few for a dispersion polynomial of degree 2.\nEnd.\n");
 }
 
 TEST(ResponseSmoothingWindow, TenTimesTheValueMadeOdd) {
     EXPECT_EQ(korvane_util::response_smoothing_window(6, 1000), 61u);
     EXPECT_EQ(korvane_util::response_smoothing_window(5, 1000), 51u);
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(korvane_util::response_smoothing_window(0.25, 1000), korvane_util::Stop);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    const korvane_test::Captured run = korvane_test::capture(
+        [] { EXPECT_THROW(korvane_util::response_smoothing_window(0.25, 1000), korvane_util::Stop); });
+    EXPECT_EQ(run.output,
               "ERROR: Response smoothing 0.25 does not give a whole Savitzky-Golay window of 5 to 1000 "
               "samples.\nEnd.\n");
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "toolkit/console.h"
 
 namespace {
@@ -153,9 +154,9 @@ protected:
 };
 
 TEST_F(SimbadLookup, KnownNameResolves) {
-    testing::internal::CaptureStdout();
-    const auto position = korvane_util::get_radec_from_simbad("Vega");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    korvane_util::EquatorialPosition position;
+    EXPECT_EQ(korvane_test::capture([&] { position = korvane_util::get_radec_from_simbad("Vega"); }).output,
+              "");
     EXPECT_DOUBLE_EQ(position.ra, 279.23473479);
     EXPECT_DOUBLE_EQ(position.dec, 38.78368896);
     const auto object = korvane_util::query_simbad_object("Vega", fake_.url());
@@ -170,15 +171,10 @@ TEST_F(SimbadLookup, KnownNameResolves) {
 
 TEST_F(SimbadLookup, UnknownNameStopsWithTheTwoMessages) {
     EXPECT_FALSE(korvane_util::query_simbad_object("No such star", fake_.url()).has_value());
-    testing::internal::CaptureStdout();
-    try {
-        korvane_util::get_radec_from_simbad("No such star");
-        ADD_FAILURE() << "no stop";
-    } catch (const korvane_util::Stop& stop) {
-        EXPECT_EQ(stop.status(), 1);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: SIMBAD query error.\nERROR: Invalid object name: No such star\nEnd.\n");
+    const korvane_test::Captured run =
+        korvane_test::capture([] { korvane_util::get_radec_from_simbad("No such star"); });
+    EXPECT_EQ(run.stop_status, 1) << "no stop";
+    EXPECT_EQ(run.output, "ERROR: SIMBAD query error.\nERROR: Invalid object name: No such star\nEnd.\n");
 }
 
 // A name made of quotes, ADQL keywords and form separators reaches the service as one
@@ -215,16 +211,11 @@ TEST(SimbadDesignation, OnlyWholeSexagesimalDesignationsAreDecoded) {
 TEST(SimbadUnreachable, ThreeLinesAndStatusOne) {
     // Port 1 of the loopback is closed: the connection is refused at once.
     setenv("KORVANE_SIMBAD_URL", "http://127.0.0.1:1/simbad/sim-tap", 1);
-    testing::internal::CaptureStdout();
-    try {
-        korvane_util::get_radec_from_simbad("Vega");
-        ADD_FAILURE() << "no stop";
-    } catch (const korvane_util::Stop& stop) {
-        EXPECT_EQ(stop.status(), 1);
-    }
+    const korvane_test::Captured run =
+        korvane_test::capture([] { korvane_util::get_radec_from_simbad("Vega"); });
+    EXPECT_EQ(run.stop_status, 1) << "no stop";
     unsetenv("KORVANE_SIMBAD_URL");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR : SIMBAD access fail.\nERROR: Not connected to Internet.\nEnd.\n");
+    EXPECT_EQ(run.output, "ERROR : SIMBAD access fail.\nERROR: Not connected to Internet.\nEnd.\n");
     EXPECT_THROW(korvane_util::query_simbad_object("Vega", "http://127.0.0.1:1"), korvane_util::SimbadError);
 }
 

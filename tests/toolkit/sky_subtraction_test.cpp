@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "tests/support/stop_capture.h"
+#include "tests/support/capture.h"
 
 namespace {
 

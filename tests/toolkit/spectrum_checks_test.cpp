@@ -77,13 +77,13 @@ TEST(SpectrumChecks, TelluricCheckMeasuresKnownOffsets) {
     ASSERT_EQ(check.lines.size(), kWaterVapourLines.size());
     for (std::size_t k = 0; k < check.lines.size(); ++k) {
         EXPECT_EQ(check.lines[k].catalogue, kWaterVapourLines[k]);
-        EXPECT_NEAR(check.lines[k].deviation, telluric_offsets[k], 0.01) << run.text();
+        EXPECT_NEAR(check.lines[k].deviation, telluric_offsets[k], 0.01) << run.output;
         // The straight line through the window's ends, off-centre on the line, narrows the fit.
         EXPECT_NEAR(check.lines[k].fwhm, 2.355 * 0.25, 0.04) << check.lines[k].catalogue;
     }
     ASSERT_TRUE(check.mean_deviation);
     EXPECT_NEAR(*check.mean_deviation, truth, 0.01);
-    EXPECT_TRUE(has_line(run, "theo : 6523.85 >> lamb_mu : 6523.8 - ecart :0.05")) << run.text();
+    EXPECT_TRUE(has_line(run, "theo : 6523.85 >> lamb_mu : 6523.8 - ecart :0.05")) << run.output;
     EXPECT_TRUE(has_line(run, "---------------------------------"));
     EXPECT_NEAR(value_after(run, "Mean deviation = "), truth, 0.01);
     EXPECT_NEAR(value_after(run, "Mean FWHM = "), 0.57, 0.03);
@@ -100,7 +100,7 @@ TEST(SpectrumChecks, TelluricLinesTooNarrowForTheStepAreRejected) {
         korvane_test::capture([&] { check = checks::check_atm(profile.lamb, profile.pro, 0.1); });
     EXPECT_TRUE(check.lines.empty());
     EXPECT_FALSE(check.mean_deviation);
-    EXPECT_TRUE(has_line(run, "theo : 6523.85 >> lamb_mu : **")) << run.text();
+    EXPECT_TRUE(has_line(run, "theo : 6523.85 >> lamb_mu : **")) << run.output;
     EXPECT_FALSE(has_line(run, "---------------------------------"));
 }
 
@@ -123,11 +123,11 @@ TEST(SpectrumChecks, BalmerCheckMeasuresTheLinesInRangeAndDetectsEmission) {
     std::vector<double> measured;
     for (const checks::LineMeasure& line : check.lines) {
         measured.push_back(line.catalogue);
-        EXPECT_NEAR(line.deviation, 0.3, 0.02) << run.text();
+        EXPECT_NEAR(line.deviation, 0.3, 0.02) << run.output;
     }
     EXPECT_EQ(measured, (std::vector<double>{4101.74, 4340.47, 4861.33, 6562.85}));
     EXPECT_TRUE(has_line(run, "emission"));
-    EXPECT_TRUE(has_line(run, "theo : 4861.33 >> lamb_mu : 4861.03 ecart : 0.3")) << run.text();
+    EXPECT_TRUE(has_line(run, "theo : 4861.33 >> lamb_mu : 4861.03 ecart : 0.3")) << run.output;
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.front(), std::string());
     EXPECT_EQ(run.lines.back(), std::string());

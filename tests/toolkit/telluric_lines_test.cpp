@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/python_oracle.h"
-#include "tests/support/stop_capture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
@@ -78,14 +78,10 @@ class CheckAtmFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(CheckAtmFailure, StopsWithItsMessage) {
     const FailureCase& c = GetParam();
     const Profile& p = c.profile;
-    testing::internal::CaptureStdout();
-    try {
-        check_atm(p.wavelengths, p.values, 0.05);
-        ADD_FAILURE() << "no stop";
-    } catch (const korvane_util::Stop& stop) {
-        EXPECT_EQ(stop.status(), 1);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+    const korvane_test::Captured run =
+        korvane_test::capture([&] { check_atm(p.wavelengths, p.values, 0.05); });
+    EXPECT_EQ(run.stop_status, 1) << "no stop";
+    EXPECT_EQ(run.output, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,8 +215,8 @@ TEST_F(TelluricFiles, ModelShortOfTheWavelengthsAbsorbsNothingBeyondIt) {
     EXPECT_EQ(a[3], 0.0);
     EXPECT_EQ(a[4], 0.0);
     const auto stop =
-        korvane_test::capture_stop([&] { korvane_util::synth_telluric(model, 1.0, 0.3, 6551.995, 6560); });
-    EXPECT_EQ(stop.status, 1);
+        korvane_test::capture([&] { korvane_util::synth_telluric(model, 1.0, 0.3, 6551.995, 6560); });
+    EXPECT_EQ(stop.stop_status, 1);
     EXPECT_EQ(stop.output, "ERROR: Molecular model " + model +
                                " (6540 - 6552 A) holds fewer than two samples in 6551.995 - 6560 A.\nEnd.\n");
 }
@@ -293,9 +289,9 @@ TEST_F(TelluricFiles, ProTelluric2RecoversTheScaleAndFlattensTheLines) {
     std::snprintf(fwhm, sizeof fwhm, "Mean FWHM = %.2f A\n", check.mean_fwhm);
     std::snprintf(power, sizeof power, "Power resolution = %d\n", check.power_resolution);
 
-    testing::internal::CaptureStdout();
-    korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits");
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = korvane_test::capture([&] {
+                                    korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits");
+                                }).output;
     const std::string prefix = std::string(oc) + fwhm + power + "Coefficient = ";
     ASSERT_EQ(printed.substr(0, prefix.size()), prefix) << printed;
     EXPECT_NEAR(std::stod(printed.substr(prefix.size())), 0.7, 0.005) << printed;
@@ -334,11 +330,11 @@ TEST_P(ProTelluric2Failure, StopsNamingTheFile) {
     const ScaleFailure& c = GetParam();
     const std::string model = write_model("h2o", 6520.0, c.model_last, c.model_depth);
     write_observed("star.fits", 6530.0, 6590.0, 0.05, 0.7, 0.5);
-    const auto stop = korvane_test::capture_stop(
-        [&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
+    const auto stop =
+        korvane_test::capture([&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
     std::string message = c.message;
     if (const auto at = message.find("{model}"); at != std::string::npos) message.replace(at, 7, model);
-    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.stop_status, 1);
     ASSERT_GE(stop.output.size(), message.size());
     EXPECT_EQ(stop.output.substr(stop.output.size() - message.size()), message) << stop.output;
     EXPECT_EQ(stop.output.rfind("Mean O-C = ", 0), 0u) << stop.output;
@@ -363,9 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TelluricFiles, ProfileTooCoarseForTheWindowsStopsAtTheLineFits) {
     const std::string model = write_model("h2o", 6520.0, 6600.0);
     write_observed("coarse.fits", 6530.0, 6590.0, 1.0, 0.7, 2.5);
-    const auto stop = korvane_test::capture_stop(
+    const auto stop = korvane_test::capture(
         [&] { korvane_util::pro_telluric2(path(), model, "coarse", "clean", ".fits"); });
-    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.stop_status, 1);
     EXPECT_EQ(stop.output, "ERROR: Fail to find a telluric line.\n6543.907\nEnd.\n");
     EXPECT_FALSE(exists("clean.fits"));
     EXPECT_FALSE(exists("@atmo.fits"));
@@ -375,9 +371,9 @@ TEST_F(TelluricFiles, MissingModelIsNamed) {
     write_observed("star.fits", 6530.0, 6590.0, 0.05, 0.7, 0.5);
     const std::string model = korvane_util::molecular_model_file(path(), "none_such");
     EXPECT_EQ(model, path() + "atmo_molecular/none_such.fits");
-    const auto stop = korvane_test::capture_stop(
-        [&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
-    EXPECT_EQ(stop.status, 1);
+    const auto stop =
+        korvane_test::capture([&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
+    EXPECT_EQ(stop.stop_status, 1);
     const std::string message = "ERROR: File " + model + " not found.\nEnd.\n";
     ASSERT_GE(stop.output.size(), message.size());
     EXPECT_EQ(stop.output.substr(stop.output.size() - message.size()), message) << stop.output;

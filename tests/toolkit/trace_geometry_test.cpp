@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/capture.h"
 #include "toolkit/console.h"
 #include "toolkit/geometry_corrections.h"
 
@@ -37,16 +38,9 @@ ImageStack integer_stack(const std::vector<Image>& images) {
 
 // Runs `call`, which must stop with status 1, and returns what it printed.
 std::string stop_output(const std::function<void()>& call) {
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        call();
-    } catch (const Stop& stop) {
-        status = stop.status();
-    }
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1) << printed;
-    return printed;
+    const korvane_test::Captured run = korvane_test::capture(call);
+    EXPECT_EQ(run.stop_status, 1) << run.output;
+    return run.output;
 }
 
 TEST(ComputeTilt, HorizontalTraceGivesZeroAndTheTraceRow) {
@@ -106,9 +100,7 @@ TEST(FindPosy, WithATiltMeasuresTheImagesAsTheTiltCorrectionLeavesThem) {
                                             trace_image(90, 300, [](double c) { return 70.8 - 0.12 * c; })});
     const double tilt = 6.0;
     ImageStack corrected = stack;
-    testing::internal::CaptureStdout();
-    correct_tilt(corrected, tilt);
-    testing::internal::GetCapturedStdout();
+    korvane_test::capture([&] { correct_tilt(corrected, tilt); });
     const ImageStack before = stack;
     EXPECT_EQ(find_posy(stack, 40, 260, tilt), find_posy(corrected, 40, 260));
     EXPECT_EQ(find_posy2(stack, 40, 260, 10, 80, tilt), find_posy2(corrected, 40, 260, 10, 80));
