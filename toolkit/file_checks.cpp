@@ -1,4 +1,4 @@
-// Existence checks of input files and the tab clean-up of YAML files.
+// Existence and content checks of input files and the tab clean-up of YAML files.
 //
 // clean_yaml replaces the file by a rename of a complete temporary copy, never by deleting it
 // first: a failure at any point leaves the original as it was. A rename is only atomic within
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,33 @@
 #include "toolkit/console.h"
 
 namespace korvane_util {
+
+namespace {
+
+// Index of the first NaN or infinite value, or values.size() when all are finite.
+std::size_t first_not_finite(std::span<const double> values) {
+    return static_cast<std::size_t>(
+        std::find_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }) -
+        values.begin());
+}
+
+[[noreturn]] void stop_not_finite(const std::string& file, const std::string& pixel) {
+    stop(1, "ERROR: File " + file + " holds a NaN or infinite value at pixel " + pixel + ".");
+}
+
+}  // namespace
+
+void check_finite(std::span<const double> profile, const std::string& file) {
+    const std::size_t i = first_not_finite(profile);
+    if (i < profile.size()) stop_not_finite(file, std::to_string(i + 1));
+}
+
+void check_finite(const Image& image, const std::string& file) {
+    const std::size_t i = first_not_finite(image.values());
+    if (i == image.size()) return;
+    const std::size_t row = i / image.columns(), column = i % image.columns();
+    stop_not_finite(file, "(x, y) = (" + std::to_string(column + 1) + ", " + std::to_string(row + 1) + ")");
+}
 
 bool is_none(std::string_view name) {
     return name.size() == 4 && std::equal(name.begin(), name.end(), "none", [](char a, char b) {

@@ -1,13 +1,22 @@
-// Existence checks of input files and the tab clean-up of YAML files.
+// Existence and content checks of input files and the tab clean-up of YAML files.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "toolkit/image.h"
 
 namespace korvane_util {
 
 // Stops with "ERROR: File {name} not found." when no file or directory of that name exists.
 void file_exist(const std::string& name);
+
+// The function commands refuse a file holding NaN or infinite values instead of spreading them
+// into their output: these stop with "ERROR: File {file} holds a NaN or infinite value at pixel
+// ...", the first such pixel given 1-based as FITS numbers it (x = column, y = row).
+void check_finite(std::span<const double> profile, const std::string& file);
+void check_finite(const Image& image, const std::string& file);
 
 // Whether a name of the observation file is "none" in any case: the file it stands for is unused.
 bool is_none(std::string_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/console.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/geometry_corrections.h"
 #include "toolkit/image.h"
@@ -17,8 +18,10 @@ struct LoadedImage {
     FitsHeader header;
 };
 
+// An input image; one holding a NaN or infinite pixel stops the command.
 LoadedImage load(const std::string& path, const std::string& name, const std::string& extension) {
     auto [image, header] = load_fits_image(path + name, extension);
+    check_finite(image, path + name + extension);
     return {std::move(image), std::move(header)};
 }
 

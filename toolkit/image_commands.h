@@ -2,7 +2,8 @@
 // the working path (ending with the separator), names without extension and the run's FITS
 // extension; it reads path + name + extension and writes path + out + extension (32-bit floats,
 // the input's header, replacing any file). Columns typed by users are 1-based; wavelengths in
-// angstroms. Failures stop the engine (korvane_util::stop, status 1).
+// angstroms. Failures stop the engine (korvane_util::stop, status 1), among them an input holding
+// a NaN or infinite value (check_finite), before anything is written.
 #pragma once
 
 #include <string>

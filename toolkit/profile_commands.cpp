@@ -37,8 +37,10 @@ struct LoadedProfile {
     FitsHeader header;
 };
 
+// An input profile; one holding a NaN or infinite value stops the command.
 LoadedProfile load(const std::string& file) {
     auto [values, header] = load_spec_fits(file);
+    check_finite(values, file);
     return {std::move(values), std::move(header)};
 }
 
@@ -122,16 +124,16 @@ void pro_sample(const std::string& path, const std::string& in, double step, con
 
 void pro_div2(const std::string& path, const std::string& in1, double count1, const std::string& in2,
               double count2, const std::string& out, const std::string& extension) {
-    LoadedProfile a = load(path + in1 + extension);
-    const LoadedProfile b = load(path + in2 + extension);
-    if (a.values.size() != b.values.size())
+    // The engine's ratio option divides the run's own profiles, taken as they are.
+    auto [ratio, header] = load_spec_fits(path + in1 + extension);
+    const std::vector<double> divisor = load_spec_fits(path + in2 + extension).first;
+    if (ratio.size() != divisor.size())
         stop(1, "ERROR: Profiles " + in1 + " and " + in2 + " differ in size (" +
-                    std::to_string(a.values.size()) + " and " + std::to_string(b.values.size()) +
-                    " samples).");
-    for (std::size_t i = 0; i < a.values.size(); ++i)
-        a.values[i] =
-            std::abs(b.values[i]) > kSmallestDivisor ? (a.values[i] / count1) / (b.values[i] / count2) : 1.0;
-    save_spec_fits(path + out + extension, a.values, a.header);
+                    std::to_string(ratio.size()) + " and " + std::to_string(divisor.size()) + " samples).");
+    for (std::size_t i = 0; i < ratio.size(); ++i)
+        ratio[i] =
+            std::abs(divisor[i]) > kSmallestDivisor ? (ratio[i] / count1) / (divisor[i] / count2) : 1.0;
+    save_spec_fits(path + out + extension, ratio, header);
 }
 
 void pro_blur(const std::string& path, const std::string& in, int window, const std::string& out,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "toolkit/console.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/fits_wavelength.h"
 #include "toolkit/number_text.h"
@@ -124,10 +125,14 @@ std::vector<double> synth(const std::string& model_file, std::span<const double>
 
 void pro_telluric(const std::string& path, const std::string& transmission, double coefficient, double sigma,
                   const std::string& input, const std::string& output, const std::string& extension) {
-    auto [t, t_header] = load_spec_fits(profile_file_or_fit(path, transmission, extension));
+    const std::string transmission_file = profile_file_or_fit(path, transmission, extension);
+    auto [t, t_header] = load_spec_fits(transmission_file);
+    check_finite(t, transmission_file);
     scale_depth(t, coefficient);
     if (sigma > 0.0) t = gaussian_filter1d(t, sigma);
-    auto [values, header] = load_spec_fits(path + input + extension);
+    const std::string input_file = path + input + extension;
+    auto [values, header] = load_spec_fits(input_file);
+    check_finite(values, input_file);
     const SpectrumProfile corrected = math_spec(values, header, t, t_header, kDivide);
     save_spec_fits(path + output + extension, corrected.values, header);
     save_spec_fits(path + "__atmo" + extension, t, t_header);
@@ -137,12 +142,14 @@ void pro_telluric2(const std::string& path, const std::string& model_file, const
                    const std::string& output, const std::string& extension) {
     const std::string file = path + input + extension;
     auto [values, header] = load_spec_fits(file);
+    check_finite(values, file);
     const std::vector<double> wavelengths = get_wavelength(header);
     const TelluricCheck check = check_atm(wavelengths, values, header.get_real("CDELT1").value_or(0.0));
     print_line("Mean O-C = " + fixed_text(check.mean_oc, 3) + " A");
     print_line("Mean FWHM = " + fixed_text(check.mean_fwhm, 2) + " A");
     print_line("Power resolution = " + std::to_string(check.power_resolution));
     const MolecularModel model = load_model(model_file);
+    check_finite(model.values, model_file);
     double sum = 0.0;
     for (const auto& [a, b] : kTelluricWindows)
         sum += window_scale(model, wavelengths, values, a, b, check.mean_fwhm, file);

@@ -43,7 +43,8 @@ std::vector<double> synth(const std::string& model_file, std::span<const double>
 // ".fit" when that file does not exist), depth-scaled by `coefficient` and smoothed by a
 // Gaussian of sigma samples when sigma > 0, on the input's wavelengths (math_spec, flag 3).
 // Writes the quotient with the input's header to path + output + extension and the
-// transmission used, with its own header, to path + "__atmo" + extension.
+// transmission used, with its own header, to path + "__atmo" + extension. Stops (check_finite)
+// when either file holds a NaN or infinite value.
 void pro_telluric(const std::string& path, const std::string& transmission, double coefficient, double sigma,
                   const std::string& input, const std::string& output, const std::string& extension);
 
@@ -52,7 +53,8 @@ void pro_telluric(const std::string& path, const std::string& transmission, doub
 // that width and prints it; writes the model transmission at that scale with the input's header
 // to path + "@atmo" + extension and the input divided by it to path + output + extension.
 // Stops, naming the file, when a window holds fewer than two samples of the profile, or lies
-// beyond the model or where the model shows no absorption (no scale can be fitted there).
+// beyond the model or where the model shows no absorption (no scale can be fitted there), and
+// when the input or the model holds a NaN or infinite value (check_finite).
 void pro_telluric2(const std::string& path, const std::string& model_file, const std::string& input,
                    const std::string& output, const std::string& extension);
 

@@ -412,6 +412,76 @@ INSTANTIATE_TEST_SUITE_P(
             "CONFIGURATION ERROR: argument 2 of _img_add is not a text (a file name or a header key)."}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// A NaN or infinite value in an input stops the command with the file named and the first such
+// pixel (1-based, x = column), before anything is written.
+struct NonFiniteCase {
+    const char* name;
+    const char* yaml;
+    std::vector<std::string> lines;  // "{path}" stands for the working path
+};
+
+class NonFiniteInput : public ::testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteInput, StopsNamingTheFile) {
+    const NonFiniteCase& c = GetParam();
+    CommandFixture fixture;
+    std::vector<double> profile(200, 1.0);
+    profile[12] = std::nan("");
+    ku::save_spec_fits(fixture.path() + "nan_pro.fits", profile,
+                       ku::minimal_profile_header(200, 6500.0, 0.5));
+    profile[12] = 1.0;
+    profile[199] = -INFINITY;
+    ku::save_spec_fits(fixture.path() + "inf_pro.fits", profile,
+                       ku::minimal_profile_header(200, 6500.0, 0.5));
+    ku::Image image(12, 20, 100.0);
+    image(2, 5) = INFINITY;
+    ku::FitsHeader header;
+    header.set("EXPTIME", 60.0);
+    ku::save_fits_image(fixture.path() + "inf_img", image, header, ".fits");
+
+    const Captured run = fixture.run(c.yaml);
+    std::vector<std::string> expected = c.lines;
+    for (std::string& line : expected)
+        if (const std::size_t at = line.find("{path}"); at != std::string::npos)
+            line.replace(at, 6, fixture.path());
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.stop_status, 1);
+    EXPECT_FALSE(fixture.exists("out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NonFiniteInput,
+    ::testing::Values(
+        NonFiniteCase{"NanProfile",
+                      "_pro_norm: [nan_pro, 6520, 6540, out]",
+                      {"Normalize...",
+                       "ERROR: File {path}nan_pro.fits holds a NaN or infinite value at pixel 13.", "End."}},
+        NonFiniteCase{"InfiniteLastSampleOfTheDivisor",
+                      "_pro_div: [pro_a, inf_pro, out]",
+                      {"Profile divison...",
+                       "ERROR: File {path}inf_pro.fits holds a NaN or infinite value at pixel 200.", "End."}},
+        NonFiniteCase{
+            "InfinitePixel",
+            "_img_mult: [inf_img, 2, out]",
+            {"Multiplication...",
+             "ERROR: File {path}inf_img.fits holds a NaN or infinite value at pixel (x, y) = (6, 3).",
+             "End."}},
+        NonFiniteCase{
+            "SecondImage",
+            "_img_add: [img_a, inf_img, out]",
+            {"Addition...",
+             "ERROR: File {path}inf_img.fits holds a NaN or infinite value at pixel (x, y) = (6, 3).",
+             "End."}},
+        NonFiniteCase{"ManualTelluricTransmission",
+                      "_pro_telluric2: [nan_pro, 1, 0, star, out]",
+                      {"Tellutic removing (manual)...",
+                       "ERROR: File {path}nan_pro.fits holds a NaN or infinite value at pixel 13.", "End."}},
+        NonFiniteCase{"AutomaticTelluricInput",
+                      "_pro_telluric: [h2o, nan_pro, out]",
+                      {"Telluric removing (automatic)...",
+                       "ERROR: File {path}nan_pro.fits holds a NaN or infinite value at pixel 13.", "End."}}),
+    [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
+
 TEST(Snr, PrintsSignalNoiseAndRoundedRatio) {
     CommandFixture fixture;
     const Captured run = fixture.run("_pro_snr: [pro_a, 6560, 6520]\n");
