@@ -21,8 +21,8 @@ TEST(WholeChainWavelength, ValidationLinesOfALampNightLieWhereTheyShould) {
     const Night night("hr-lamp", 480, 1800, "--validation-lines 24 --targets 40 --flats 60 --lamps 10");
     std::vector<std::string> results;
     const korvane_test::Captured run = night.run(night.configuration("hr-lamp-lines"), &results);
-    ASSERT_FALSE(run.stop_status.has_value()) << run.text();
-    ASSERT_FALSE(results.empty()) << run.text();
+    ASSERT_FALSE(run.stop_status.has_value()) << run.output;
+    ASSERT_FALSE(results.empty()) << run.output;
 
     const std::vector<double> errors = night.validation_line_errors(results[0]);
     ASSERT_EQ(errors.size(), 24u);
