@@ -43,9 +43,17 @@ std::optional<QList<int>> whole_numbers(const QString& text) {
     return values;
 }
 
+std::optional<QList<int>> whole_number_items(const QString& text) {
+    const QStringList items = split_values(text);
+    if (items.isEmpty()) return std::nullopt;
+    return whole_numbers(items.join(','));
+}
+
 std::optional<double> real_number(const QString& text) {
+    QLocale c_locale = QLocale::c();
+    c_locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = c_locale.toDouble(text.trimmed(), &ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 

@@ -22,6 +22,10 @@ QStringList split_values(const QString& text);
 
 // Every comma-separated piece as a whole number, or empty when one is not.
 std::optional<QList<int>> whole_numbers(const QString& text);
+// The whole numbers of the non-empty comma-separated items; empty when there is no item or one
+// is not a whole number.
+std::optional<QList<int>> whole_number_items(const QString& text);
+// A real with a decimal point; a comma is no group separator here (2,500 is not 2500).
 std::optional<double> real_number(const QString& text);
 
 // "Auto" or empty removes key from the group; a real is stored; anything else prints message

@@ -18,13 +18,13 @@
 
 #include "editor/common/editor_state.h"
 #include "editor/common/form_widget.h"
+#include "editor/common/image_series.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/common/user_files.h"
 #include "editor/common/value_text.h"
 #include "editor/common/yaml_file.h"
 #include "editor/editors/conf_editor.h"
-#include "editor/editors/image_series.h"
 #include "engine/configuration.h"
 #include "engine/file_names.h"
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/common/naming_rules.h"
 #include "editor/panels/panel_model.h"
 #include "editor/runner/guided_run_panels.h"
 #include "editor/viewers/profile_files.h"
@@ -38,13 +39,6 @@ class GEOM_box;
 class RECAL_box;
 class BIN_box;
 struct PanelImages;
-
-// The naming rules of the image files of the guided interface (the ini file keeps them).
-struct NamingRules {
-    QString postfix_img = "-";       // ends an image base name before the image number
-    QString postfix_cal = "_neon-";  // ends a calibration-lamp base name
-    QString file_sep;                // replaces the blanks of an object name; empty: removed
-};
 
 // What the panels ask of the observation editor and the spectrum tab.
 struct PanelRooms {

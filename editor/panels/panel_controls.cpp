@@ -12,8 +12,8 @@
 #include <QThread>
 
 #include "editor/common/editor_state.h"
+#include "editor/common/image_series.h"
 #include "editor/common/print_text.h"
-#include "editor/editors/image_series.h"
 #include "editor/editors/pickles_types.h"
 #include "editor/panels/guided_panels.h"
 #include "editor/panels/panel_widgets.h"

@@ -108,7 +108,3 @@ void IniFile::set_text(const QString& key, const QString& value) {
 }
 
 void IniFile::set_flag(const QString& key, bool value) { set(key, ConfigValue::boolean(value)); }
-
-QString IniFile::separator_value(const QString& stored) {
-    return stored == "Aucun" || stored == "None" ? QString() : stored;
-}

@@ -38,9 +38,6 @@ public:
     void set_text(const QString& key, const QString& value);
     void set_flag(const QString& key, bool value);
 
-    // The separator as the naming rules use it: "Aucun", "None" and an absent key mean none.
-    static QString separator_value(const QString& stored);
-
 private:
     korvane::ConfigValue* find(const QString& key);
     const korvane::ConfigValue* find(const QString& key) const;

@@ -18,7 +18,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "editor/boxes/dof_box.h"
 #include "editor/boxes/form_loader.h"
+#include "editor/boxes/obsinfos_box.h"
+#include "editor/boxes/profile_box.h"
+#include "editor/boxes/reglenom_box.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/editors/conf_editor.h"
@@ -72,6 +76,7 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     calib_group->addButton(widget<QRadioButton>("calib_hr_radio"));
     calib_group->addButton(widget<QRadioButton>("calib_lr_radio"));
     connect(calib_group, &QButtonGroup::buttonToggled, guided_panels, &GuidedPanels::on_calib_mode_toggled);
+    make_value_boxes();
 
     conf_editor = new ConfEditor(ui, state, this);
     obs_editor = new ObsEditor(ui, state, *conf_editor, this);
@@ -108,6 +113,26 @@ main_wnd_UI::main_wnd_UI(QObject* parent) : QObject(parent) {
     local_server = new LocalCommandServer(state.configuration_file_dir, "MonAppli", this);
     local_server->start();
     connect(local_server, &LocalCommandServer::traitement_recu, runner, &Runner::lancer_traitement);
+}
+
+void main_wnd_UI::make_value_boxes() {
+    PanelModel& model = guided_panels->model;
+    auto* master_files = new DOF_box(ui, model.cible_dict, state, guided_panels->regle_noms_dict);
+    auto* profile = new PROFILE_box(ui, model.conf_dicts[ConfDicts::profil_dict]);
+    naming_box_ = new REGLENOM_box(ui, guided_panels->regle_noms_dict);
+    auto* infos = new OBSINFOS_box(ui, model.conf_dicts[ConfDicts::infos_obs_dict]);
+    for (BoxBase* box : std::initializer_list<BoxBase*>{master_files, profile, naming_box_, infos})
+        box->hide();
+    guided_panels->link_box(master_files, {"hover_DOF_LRcalib_btn", "hover_DOF_LRproc_btn",
+                                           "hover_DOF_HRcalib_btn", "hover_DOF_HRproc_btn"});
+    guided_panels->link_box(profile, {"hover_pro_LRcalib_btn", "hover_pro_LRproc_btn",
+                                      "hover_pro_HRcalib_btn", "hover_pro_HRproc_btn"});
+    guided_panels->link_box(naming_box_, {"hover_regle_btn"});
+    guided_panels->link_box(infos, {"hover_obsinfos_btn"});
+    connect(guided_panels, &GuidedPanels::profile_box_config, profile, &PROFILE_box::set_config);
+    connect(guided_panels, &GuidedPanels::obs_infos_box_config, infos, &OBSINFOS_box::set_config);
+    connect(guided_panels, &GuidedPanels::master_files_box_config, master_files, &DOF_box::set_config);
+    connect(guided_panels, &GuidedPanels::directory_chosen, master_files, &DOF_box::setWorkingDir);
 }
 
 void main_wnd_UI::make_runner() {

@@ -11,7 +11,6 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QPointF>
@@ -53,6 +52,7 @@ class StdoutRedirector;
 class QCPAbstractItem;
 class QCPItemLine;
 class RectRegion;
+class REGLENOM_box;
 
 // The configuration directory beside the program cannot be listed: the editor cannot start.
 class NoConfigurationDirectory : public std::exception {
@@ -128,13 +128,20 @@ public:
     HelpPage* help_page = nullptr;
 
 private:
+    REGLENOM_box* naming_box_ = nullptr;
+
     void load_form();
     void remove_console_capture();
     void connect_shell_actions();
     void make_runner();
     void restore_observation_file();
-    // The guided panels' naming rules (regle_noms_dict) from the ini file.
+    // The guided panels' naming rules (regle_noms_dict) from the ini file, shown in the naming-rule
+    // box.
     void make_naming_rules();
     void save_guided_panel_at_exit();
+    // The master-files, profile, naming-rule and observation-info boxes, made hidden on the
+    // panels' model and naming rules, linked to their hover buttons and filled on the panels'
+    // signals.
+    void make_value_boxes();
     void save_at_exit();
 };

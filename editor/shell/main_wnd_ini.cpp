@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "editor/boxes/reglenom_box.h"
+#include "editor/common/naming_rules.h"
 #include "editor/common/paths.h"
 #include "editor/common/print_text.h"
 #include "editor/editors/conf_editor.h"
@@ -42,7 +44,7 @@ void main_wnd_UI::restore_from_ini() {
     widget<QLineEdit>("calib_prefix_text")->setText(ini->text("prefix_cal"));
     auto* separators = widget<QComboBox>("image_sep_combo");
     const int separator = separators->findText(ini->text("file_sep"));
-    ini->set_text("file_sep", IniFile::separator_value(ini->text("file_sep")));
+    ini->set_text("file_sep", separator_value(ini->text("file_sep")));
     if (separator >= 0) separators->setCurrentIndex(separator);
     widget<QLabel>("parvex_dir_label")->setText(state.parvex_dir);
     widget<QLineEdit>("obs_filename_text")->setStyleSheet("");
@@ -131,4 +133,5 @@ void main_wnd_UI::save_guided_panel_at_exit() {
 void main_wnd_UI::make_naming_rules() {
     guided_panels->regle_noms_dict = {ini->text("postfix_img"), ini->text("postfix_cal"),
                                       ini->text("file_sep")};
+    naming_box_->set_config();
 }

@@ -27,6 +27,7 @@
     <message><source>Ajouter ce spectre au graphe</source><translation>Add this spectrum to the plot</translation></message>
     <message><source>Ajuster la vue à tout le graphe</source><translation>Fit the view to the whole plot</translation></message>
     <message><source>Aller à la ligne</source><translation>Go to line</translation></message>
+    <message><source>Altitude (m) :</source><translation>Altitude (m):</translation></message>
     <message><source>Annuler coupe</source><translation>Undo crop</translation></message>
     <message><source>Appliquer</source><translation>Apply</translation></message>
     <message><source>Aucun</source><translation>None</translation></message>
@@ -46,9 +47,11 @@
     <message><source>Coefficients loi de dispersion</source><translation>Dispersion law coefficients</translation></message>
     <message><source>Coefficients loi dispersion :</source><translation>Dispersion law coefficients:</translation></message>
     <message><source>Colorer la sélection</source><translation>Colour the selection</translation></message>
+    <message><source>Compter</source><translation>Count</translation></message>
     <message><source>Configuration</source><translation>Configuration</translation></message>
     <message><source>Configurations</source><translation>Configurations</translation></message>
     <message><source>Console</source><translation>Console</translation></message>
+    <message><source>Coupe (Å) :</source><translation>Crop (Å):</translation></message>
     <message><source>Couper</source><translation>Crop</translation></message>
     <message><source>Couper la courbe active à la région (Ctrl-glisser)</source><translation>Crop the active curve to the region (Ctrl-drag)</translation></message>
     <message><source>Création du fichier korvane_ini.yaml: </source><translation>Creating the file korvane_ini.yaml: </translation></message>
@@ -56,9 +59,11 @@
     <message><source>Curseur</source><translation>Cursor</translation></message>
     <message><source>Dark :</source><translation>Dark:</translation></message>
     <message><source>Dernier fichier image</source><translation>Last image file</translation></message>
+    <message><source>DOF</source><translation>DOF</translation></message>
     <message><source>Décalage (Å)</source><translation>Shift (Å)</translation></message>
     <message><source>Décalage en longueur d'onde, en angströms</source><translation>Wavelength shift, in angstroms</translation></message>
     <message><source>Décalage flat :</source><translation>Flat shift:</translation></message>
+    <message><source>Décalage spectral (Å) :</source><translation>Spectral shift (Å):</translation></message>
     <message><source>Décaler le profil lu et refaire le check tellurique</source><translation>Shift the profile as read and redo the telluric check</translation></message>
     <message><source>Echec mode auto</source><translation>Auto mode failed</translation></message>
     <message><source>Ecriture impossible du fichier </source><translation>Cannot write the file </translation></message>
@@ -137,8 +142,14 @@
     <message><source>Informations Entête FITS</source><translation>FITS header information</translation></message>
     <message><source>Installer les configurations standard HR</source><translation>Install the standard HR configurations</translation></message>
     <message><source>Installer les configurations standard LR</source><translation>Install the standard LR configurations</translation></message>
+    <message><source>Instrument :</source><translation>Instrument:</translation></message>
     <message><source>Interface</source><translation>Interface</translation></message>
     <message><source>Korvane</source><translation>Korvane</translation></message>
+    <message><source>Largeur nettoyage raies lampe (Å) :</source><translation>Lamp line cleaning width (Å):</translation></message>
+    <message><source>Latitude (°) :</source><translation>Latitude (°):</translation></message>
+    <message><source>Lissage gaussien (sigma) :</source><translation>Gaussian smoothing (sigma):</translation></message>
+    <message><source>Lissage réponse :</source><translation>Response smoothing:</translation></message>
+    <message><source>Longitude (°) :</source><translation>Longitude (°):</translation></message>
     <message><source>LR</source><translation>LR</translation></message>
     <message><source>Lampe de calibration</source><translation>Calibration lamp</translation></message>
     <message><source>Lancer Parvex</source><translation>Start Parvex</translation></message>
@@ -157,6 +168,7 @@
     <message><source>Mesurer les raies telluriques autour de H-alpha</source><translation>Measure the telluric lines around H-alpha</translation></message>
     <message><source>Mot clef</source><translation>Keyword</translation></message>
     <message><source>Mot-clé</source><translation>Keyword</translation></message>
+    <message><source>Nom</source><translation>Name</translation></message>
     <message><source>Nom de fichier d'observations invalide : </source><translation>Invalid observation file name: </translation></message>
     <message><source>Nom de fichier de configuration invalide : </source><translation>Invalid configuration file name: </translation></message>
     <message><source>Nom objet</source><translation>Object name</translation></message>
@@ -164,10 +176,12 @@
     <message><source>Nombre :</source><translation>Count:</translation></message>
     <message><source>Nombres :</source><translation>Counts:</translation></message>
     <message><source>Nommage auto</source><translation>Automatic naming</translation></message>
+    <message><source>Normalisation (Å) :</source><translation>Normalisation (Å):</translation></message>
     <message><source>Normaliser</source><translation>Normalise</translation></message>
     <message><source>Normaliser toutes les courbes sur la région (Ctrl-glisser)</source><translation>Normalise every curve on the region (Ctrl-drag)</translation></message>
     <message><source>Objets :</source><translation>Objects:</translation></message>
     <message><source>Objets de la nuit</source><translation>Objects of the night</translation></message>
+    <message><source>Observateur :</source><translation>Observer:</translation></message>
     <message><source>Observations</source><translation>Observations</translation></message>
     <message><source>Offset :</source><translation>Offset:</translation></message>
     <message><source>Offset, dark et flat</source><translation>Offset, dark and flat</translation></message>
@@ -181,6 +195,7 @@
     <message><source>Paramètres communs</source><translation>Common parameters</translation></message>
     <message><source>Paramètres de binning absents</source><translation>Binning parameters missing</translation></message>
     <message><source>Paramètres du spectre</source><translation>Spectrum parameters</translation></message>
+    <message><source>Paramètres spectre</source><translation>Spectrum parameters</translation></message>
     <message><source>Parvex_dir: .. dans fichier korvane_ini.yaml non trouvé </source><translation>Parvex_dir: .. of the file korvane_ini.yaml not found </translation></message>
     <message><source>Pas de données à sauver...</source><translation>No data to save...</translation></message>
     <message><source>Pas de trace trouvée, échec mode auto</source><translation>No trace found, auto mode failed</translation></message>
@@ -191,6 +206,8 @@
     <message><source>Ponctuelle (étoile)</source><translation>Point (star)</translation></message>
     <message><source>Position</source><translation>Position</translation></message>
     <message><source>Position (x)</source><translation>Position (x)</translation></message>
+    <message><source>Postfixe calibration :</source><translation>Calibration postfix:</translation></message>
+    <message><source>Postfixe images :</source><translation>Image postfix:</translation></message>
     <message><source>Profil de référence</source><translation>Reference profile</translation></message>
     <message><source>Préfixe calibration :</source><translation>Calibration prefix:</translation></message>
     <message><source>Rafraîchir la liste</source><translation>Refresh the list</translation></message>
@@ -224,6 +241,7 @@
     <message><source>Sauver un fichier FITS de spectre</source><translation>Save a FITS spectrum file</translation></message>
     <message><source>Serveur local actif</source><translation>Local server active</translation></message>
     <message><source>Seuils auto</source><translation>Auto levels</translation></message>
+    <message><source>Site :</source><translation>Site:</translation></message>
     <message><source>Smile</source><translation>Smile</translation></message>
     <message><source>Source</source><translation>Source</translation></message>
     <message><source>Sous-titre</source><translation>Subtitle</translation></message>
@@ -238,6 +256,7 @@
     <message><source>Sélection répertoire</source><translation>Choose directory</translation></message>
     <message><source>Séparateur :</source><translation>Separator:</translation></message>
     <message><source>Taille affichée</source><translation>Displayed size</translation></message>
+    <message><source>Taille du filtre médian :</source><translation>Median filter size:</translation></message>
     <message><source>Texte à chercher</source><translation>Text to find</translation></message>
     <message><source>Titre</source><translation>Title</translation></message>
     <message><source>Titre du graphe (Entrée pour l'appliquer)</source><translation>Plot title (Enter to apply it)</translation></message>

@@ -18,6 +18,7 @@
 
 #include "editor/boxes/form_loader.h"
 #include "editor/common/editor_state.h"
+#include "editor/common/naming_rules.h"
 #include "editor/common/paths.h"
 #include "editor/shell/ini_file.h"
 #include "editor/shell/reference_configurations.h"
@@ -204,11 +205,11 @@ private slots:
     }
 
     void separator_texts() {
-        QCOMPARE(IniFile::separator_value("Aucun"), QString());
-        QCOMPARE(IniFile::separator_value("None"), QString());
-        QCOMPARE(IniFile::separator_value(""), QString());
-        QCOMPARE(IniFile::separator_value("_"), "_");
-        QCOMPARE(IniFile::separator_value(" "), " ");
+        QCOMPARE(separator_value("Aucun"), QString());
+        QCOMPARE(separator_value("None"), QString());
+        QCOMPARE(separator_value(""), QString());
+        QCOMPARE(separator_value("_"), "_");
+        QCOMPARE(separator_value(" "), " ");
     }
 
     void reference_configurations_are_installed_byte_for_byte() {

@@ -1,4 +1,4 @@
-#include "editor/editors/image_series.h"
+#include "editor/common/image_series.h"
 
 #include <QDir>
 
