@@ -1,12 +1,19 @@
 // The response builder tab alone on the loaded form: a star whose observed profile is a known
 // cubic response times its reference spectrum, divided, picked, smoothed, cleaned, cancelled
-// and saved; and the bad inputs, each refused with a box naming the file.
+// and saved; a simulated G star's processed profile, whose smoothed response follows the
+// simulator's own and then corrects a processing run; and the bad inputs, each refused with a box
+// naming the file.
 #include "editor/viewers/response_tab.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -27,6 +34,8 @@
 #include "editor/common/paths.h"
 #include "editor/viewers/plot_widget.h"
 #include "editor/viewers/spectrum_tab.h"
+#include "engine/entry.h"
+#include "tests/support/capture.h"
 #include "tests/support/editor_test_main.h"
 #include "tests/support/fits_fixtures.h"
 #include "tests/support/message_boxes.h"
@@ -107,6 +116,62 @@ struct Tab {
                         qRound(plot->yAxis->coordToPixel(room.division->pro[i])));
         QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
     }
+};
+
+// A simulated night of a G star with its reference spectrum in _calib, which is also the
+// program directory of its runs. Its processing runs calibrate with the simulator's own
+// dispersion law, so that the response is all that differs between the profile and the star.
+class StarNight {
+public:
+    StarNight() {
+        QProcess simulator;
+        simulator.setStandardOutputFile(QProcess::nullDevice());
+        simulator.start(QString(KORVANE_BIN_DIR) + "/korvane-sim", {"lr-star-g", directory_.path()});
+        QFile truth(path("truth.json"));
+        ok_ =
+            simulator.waitForFinished(120000) && simulator.exitCode() == 0 && truth.open(QIODevice::ReadOnly);
+        truth_ = QJsonDocument::fromJson(truth.readAll()).object();
+    }
+    bool ok() const { return ok_; }
+    QString path(const QString& name) const { return QDir(directory_.path()).filePath(name); }
+    // Runs a processing of the star with `more` configuration lines; its first profile, or "".
+    QString process(const QString& more) const {
+        QStringList coefficients;
+        for (const QJsonValue& c : truth_["dispersion"].toObject()["coefficients"].toArray())
+            coefficients << QString::number(c.toDouble(), 'g', 17);
+        const QString configuration = path("_configuration/process.yaml");
+        QFile file(configuration);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+        file.write(("working_path: \"" + directory_.path() + "/\"\ncalib_mode: 1\nline_type: \"none\"\n" +
+                    "calib_coef: [" + coefficients.join(", ") + "]\ncrop_wave: [3900, 7200]\n" +
+                    "xlimit: [300, 1700]\n" + more)
+                       .toUtf8());
+        file.close();
+        std::vector<std::string> profiles;
+        korvane_test::capture([&] {
+            profiles = korvane::main(configuration.toStdString(), directory_.path().toStdString() + "/");
+        });
+        return profiles.empty() ? QString() : QString::fromStdString(profiles.front());
+    }
+    // The response of the flat-fielded instrument: the flat (the lamp's black body seen through
+    // the same optics) takes the optics' throughput out, leaving the atmosphere over the lamp.
+    double flat_fielded_response(double w) const {
+        const QJsonObject response = truth_["response"].toObject();
+        const QJsonArray wavelengths = response["wavelengths"].toArray();
+        const QJsonArray atmosphere = response["atmosphere"].toArray();
+        int i = 1;
+        while (i + 1 < wavelengths.size() && wavelengths[i].toDouble() < w) ++i;
+        const double w0 = wavelengths[i - 1].toDouble(), w1 = wavelengths[i].toDouble();
+        const double a = atmosphere[i - 1].toDouble() +
+                         (atmosphere[i].toDouble() - atmosphere[i - 1].toDouble()) * (w - w0) / (w1 - w0);
+        const double temperature = truth_["frames"].toObject()["flat_lamp_temperature_k"].toDouble();
+        return a / (std::pow(w, -5) / std::expm1(1.4387769e8 / (w * temperature)));
+    }
+
+private:
+    QTemporaryDir directory_;
+    QJsonObject truth_;
+    bool ok_ = false;
 };
 
 // Largest relative distance between the shapes (each divided by its mean) of a and b.
@@ -311,6 +376,57 @@ private slots:
         tab.state.interface_std = false;
         QVERIFY(tab.room.rep_save());
         QCOMPARE(saved.size(), 1);
+    }
+
+    // The whole road on a simulated star: its processed profile over its reference spectrum,
+    // smoothed, gives the instrument's response; saved, it corrects the next processing run.
+    void simulated_star_response_corrects_a_processing_run() {
+        const StarNight night;
+        QVERIFY(night.ok());
+        const QString plain = night.process("");
+        QVERIFY(!plain.isEmpty());
+        auto [before, before_header] = korvane_util::load_spec_fits(plain.toStdString());
+
+        Tab tab;
+        tab.state.spc_file_dir = night.path("");
+        tab.room.rep_obj_read(plain);
+        tab.room.rep_ref_read(night.path("_calib/sim_g2v.fits"));
+        tab.room.rep_valide();
+        // The zones the star's strongest lines (Ca II H and K, Na D, H-alpha) and the telluric
+        // B band spoil, repaired before the smoothing as an observer does.
+        tab.widget<QPushButton>("rep_clean_mode_btn")->setChecked(true);
+        for (const Band& zone : {Band{3905, 4060}, Band{5860, 5920}, Band{6540, 6590}, Band{6860, 6940}}) {
+            tab.plot->view_box()->activate_region(zone);
+            tab.room.rep_clean();
+        }
+        tab.widget<QSpinBox>("rep_blur_value_spin")->setValue(101);
+        tab.room.rep_blur();
+        QVERIFY(tab.room.response);
+        const std::vector<double>& lamb = tab.room.response->lamb;
+        std::vector<double> truth;
+        for (double w : lamb) truth.push_back(night.flat_fielded_response(w));
+        const double error = shape_error(tab.room.response->pro, truth);
+        QVERIFY2(error < 0.03, qPrintable(QString("shape error %1").arg(error)));
+        korvane_test::save_screenshot(tab.form.get(), "response_tab_simulated_star");
+
+        QVERIFY(tab.room.rep_save());
+        const QString name = tab.text("rep_repname_text");
+        QVERIFY(QFile::exists(night.path(name + ".fits")));
+        const QString corrected = night.process("instrumental_response: " + name + "\n");
+        QVERIFY(!corrected.isEmpty());
+        auto [after, after_header] = korvane_util::load_spec_fits(corrected.toStdString());
+        // The run divided the profile by the saved response: their product gives the profile back.
+        const std::vector<double> wavelengths = korvane_util::wavelength_axis(after_header, after.size());
+        const std::vector<double> plain_wavelengths =
+            korvane_util::wavelength_axis(before_header, before.size());
+        std::vector<double> restored, plain_values;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const std::size_t j = korvane_util::nearest_index(lamb, wavelengths[i]);
+            restored.push_back(after[i] * tab.room.response->pro[j]);
+            plain_values.push_back(before[korvane_util::nearest_index(plain_wavelengths, wavelengths[i])]);
+        }
+        QVERIFY(after.size() > 1000);
+        QVERIFY(shape_error(restored, plain_values) < 0.01);
     }
 
     void bad_inputs_name_their_file_and_keep_the_tab() {
