@@ -1,9 +1,11 @@
 #include "editor/boxes/box_base.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QVariant>
+#include <algorithm>
 
 #include "editor/boxes/form_loader.h"
 #include "toolkit/console.h"
@@ -42,6 +44,16 @@ void BoxBase::setPinned(bool state) {
     style()->unpolish(this);
     style()->polish(this);
     update();
+}
+
+void BoxBase::fit_to_contents() {
+    // Inner layouts first: each outer one sizes its items by theirs.
+    QList<QWidget*> widgets = ui->findChildren<QWidget*>();
+    std::reverse(widgets.begin(), widgets.end());
+    widgets << ui << this;
+    for (QWidget* widget : widgets)
+        if (widget->layout() != nullptr) widget->layout()->activate();
+    adjustSize();
 }
 
 void BoxBase::enterEvent(QEnterEvent* event) {

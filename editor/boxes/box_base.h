@@ -26,6 +26,10 @@ public:
     QWidget* ui = nullptr;
 
 protected:
+    // The box resized to the fields it now shows; the form's layouts are brought up to date
+    // first, as a hidden box would only do it once shown.
+    void fit_to_contents();
+
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     // The window's close button: store_config, then the box unpinned and the close accepted.

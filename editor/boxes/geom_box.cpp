@@ -4,7 +4,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -58,8 +57,7 @@ void GEOM_box::set_config(const std::array<bool, 3>& hidden) {
     if (hidden[2]) field<QLineEdit>("smile_text")->setText("None");
     for (const char* name : {"smile_text", "smile_lbl", "smile_btn"})
         field<QWidget>(name)->setVisible(!hidden[2]);
-    if (layout() != nullptr) layout()->activate();
-    adjustSize();
+    fit_to_contents();
 }
 
 void GEOM_box::set_image(const QString& panel_name, const PanelImages& images) {

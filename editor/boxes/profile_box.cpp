@@ -53,8 +53,7 @@ void PROFILE_box::set_config(bool hide_response, bool hide_cleaning) {
     sigma_text_->setText(scalar_text(group.find("sigma_gauss")));
     norm_text_->setText(join_values(group.find("norm_wave"), ", "));
     crop_text_->setText(join_values(group.find("crop_wave"), ", "));
-    // A box left open follows the fields it now shows.
-    adjustSize();
+    fit_to_contents();
 }
 
 void PROFILE_box::store_whole(const char* key, const QLineEdit* field, std::int64_t fallback) {

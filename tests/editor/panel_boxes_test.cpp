@@ -1,9 +1,10 @@
 // The parameter boxes on the real window and a simulator night: each box opened from its guided
 // panel's hover button, edited, closed, and its values in the configuration file the panel
 // writes.
-#include <QComboBox>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
@@ -106,6 +107,32 @@ private slots:
         panels_->intf_conf_obs_save();
         QVERIFY(korvane_test::read_text(conf_path("conf_HR_calib"))
                     .contains(QString("xlimit:\n- %1\n- %2\n").arg(first).arg(last)));
+    }
+
+    void geometry_box_offers_the_lamp_image_with_an_external_lamp_and_a_lamp_count() {
+        open_hr_calibration();
+        w<QLineEdit>("HRcalib_calib_name_text")->setText("neon-");
+        GEOM_box* box = panels_->geom_box();
+        auto* lamp = field<QPushButton>(box, "calib_name_btn");
+        struct Case {
+            const char* radio;
+            const char* count;
+            bool offered;
+        };
+        for (const Case& c :
+             {Case{"HRcalib_neon_ext_radio", "-1", false}, Case{"HRcalib_neon_ext_radio", "", false},
+              Case{"HRcalib_neon_lat_radio", "2", false}, Case{"HRcalib_neon_ext_radio", "2", true}}) {
+            w<QRadioButton>(c.radio)->setChecked(true);
+            w<QLineEdit>("HRcalib_nb_calib_text")->setText(c.count);
+            panels_->intf_noms_finished("HRcalib");
+            QCOMPARE(!lamp->isHidden(), c.offered);
+        }
+        QCOMPARE(lamp->text(), QString("neon-1.fits"));
+        QSignalSpy shown(box, &ImageBox::image_displayed);
+        lamp->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toString().endsWith("/neon-1.fits"),
+                                 10000);
+        QCOMPARE(box->curr_img, QString("calib"));
     }
 
     void value_boxes_from_their_hover_buttons_write_the_panel_configuration() {
