@@ -90,6 +90,14 @@ private slots:
                                                           "Erreur valeur tilt non valide"}));
         QCOMPARE(join_values(geometry.find("posy_exclude"), ", "), QString("300, 400"));
         QVERIFY(!geometry.find("tilt"));
+
+        // A decimal comma before three decimals is no thousands separator: 1,250 is refused, not
+        // stored as 1250.
+        field<QLineEdit>(box, "ylimit_text")->clear();
+        field<QLineEdit>(box, "tilt_text")->setText("1,250");
+        printed = korvane_test::capture([&] { box.store_config(); });
+        QCOMPARE(printed.lines, std::vector<std::string>{"Erreur valeur tilt non valide"});
+        QVERIFY(!geometry.find("tilt"));
     }
 
     void geometry_clicks_pick_limits_in_pairs() {
