@@ -236,16 +236,22 @@ void PanelModel::intf_build_obs() {
         const ConfigValue* value = cible_dict.find(name);
         return value ? *value : ConfigValue::text("");
     };
+    // A master never named (the master-files box not opened) is no master: an empty name would
+    // make the engine look for a file called ".fits".
+    const auto master = [&field](const char* name) {
+        const ConfigValue value = field(name);
+        return value.is_text() && value.as_text().empty() ? ConfigValue::text("None") : value;
+    };
     std::vector<ConfigValue> entry = {field("nom_obj"),
                                       field("nom_img"),
                                       field("nb_img"),
                                       field("nom_calib"),
                                       field("nb_calib"),
-                                      field("flat"),
+                                      master("flat"),
                                       whole_count(cible_dict.find("nb_flat")),
-                                      field("dark"),
+                                      master("dark"),
                                       whole_count(cible_dict.find("nb_dark")),
-                                      field("offset"),
+                                      master("offset"),
                                       whole_count(cible_dict.find("nb_offset")),
                                       ConfigValue::text("None")};
     const QString name = field_text(field("nom_obj"));

@@ -197,6 +197,12 @@ private slots:
                  QString("nom_obj: ''\nnom_img: ''\nnb_img: 0\nnom_calib: ''\nnb_calib: 0\n"
                          "offset: ''\nnb_offset: 0\ndark: ''\nnb_dark: 0\nflat: ''\n"
                          "nb_flat: 0\n"));
+        // Masters never named are none, not files named ".fits".
+        model.cible_dict = empty_target();
+        model.cible_dict.set("nom_obj", ConfigValue::text("Vega"));
+        model.intf_build_obs();
+        QCOMPARE(yaml_of(model.dic_obs), QString("Vega:\n- Vega\n- ''\n- 0\n- ''\n- 0\n- None\n- 0\n- None\n"
+                                                 "- 0\n- None\n- 0\n- None\n"));
     }
 
     void empty_object_name_leaves_the_panel_without_target() {
