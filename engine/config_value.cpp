@@ -1,49 +1,29 @@
 #include "engine/config_value.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace korvane {
 
-ConfigValue ConfigValue::boolean(bool v) {
+template <class T>
+ConfigValue ConfigValue::holding(Kind kind, T ConfigValue::*member, T v) {
     ConfigValue value;
-    value.kind_ = Kind::Boolean;
-    value.boolean_ = v;
+    value.kind_ = kind;
+    value.*member = std::move(v);
     return value;
 }
 
-ConfigValue ConfigValue::integer(std::int64_t v) {
-    ConfigValue value;
-    value.kind_ = Kind::Integer;
-    value.integer_ = v;
-    return value;
-}
-
-ConfigValue ConfigValue::real(double v) {
-    ConfigValue value;
-    value.kind_ = Kind::Real;
-    value.real_ = v;
-    return value;
-}
-
+ConfigValue ConfigValue::boolean(bool v) { return holding(Kind::Boolean, &ConfigValue::boolean_, v); }
+ConfigValue ConfigValue::integer(std::int64_t v) { return holding(Kind::Integer, &ConfigValue::integer_, v); }
+ConfigValue ConfigValue::real(double v) { return holding(Kind::Real, &ConfigValue::real_, v); }
 ConfigValue ConfigValue::text(std::string v) {
-    ConfigValue value;
-    value.kind_ = Kind::Text;
-    value.text_ = std::move(v);
-    return value;
+    return holding(Kind::Text, &ConfigValue::text_, std::move(v));
 }
-
 ConfigValue ConfigValue::list(std::vector<ConfigValue> items) {
-    ConfigValue value;
-    value.kind_ = Kind::List;
-    value.items_ = std::move(items);
-    return value;
+    return holding(Kind::List, &ConfigValue::items_, std::move(items));
 }
-
 ConfigValue ConfigValue::map(std::vector<Entry> entries) {
-    ConfigValue value;
-    value.kind_ = Kind::Map;
-    value.entries_ = std::move(entries);
-    return value;
+    return holding(Kind::Map, &ConfigValue::entries_, std::move(entries));
 }
 
 std::int64_t ConfigValue::as_integer() const {

@@ -58,6 +58,10 @@ public:
     bool remove(std::string_view key);
 
 private:
+    // A value of `kind` whose `member` holds v.
+    template <class T>
+    static ConfigValue holding(Kind kind, T ConfigValue::*member, T v);
+
     Kind kind_ = Kind::Null;
     bool boolean_ = false;
     std::int64_t integer_ = 0;

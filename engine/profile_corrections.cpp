@@ -153,29 +153,16 @@ void divide_by_continuum_atmosphere(const Step& step) {
 double correct_radial_velocity(const Step& step) {
     const RunParameters& p = step.parameters;
     print_line("Radial velocity correction...");
-    const FitsHeader& header = step.target.stack.header(0);
-    const std::optional<std::string> date = header.get_text("DATE-OBS");
-    if (!date) stop(1, "ERROR: Use corr_topo parameter, but DATE_OBS key not find in images FITS header.");
-    if (!p.longitude)
-        stop(1, {"ERROR: Use of corr_topo parameter, but observatory",
-                 "longitude not defined in configuration file."});
-    if (!p.latitude)
-        stop(1, {"ERROR: Use of corr_topo parameter, but observatory",
-                 "latitude not defined in configuration file."});
-    const std::optional<TargetCoordinates> coordinates =
-        target_coordinates(p, header, step.target.entry.catalogue_name, "Near star:  ");
-    if (!coordinates)
-        stop(1,
-             {"ERROR: access to SIMBAD fail.",
-              "(because use of corr_topo parameter, but simbad parameter is not defined and CRVAL1 or CRVAL2 "
-              "not find in images FITS header.)"});
-    if (coordinates->from_simbad) {
-        print_line("Alpha: " + shortest(coordinates->alpha) + "  deg.");
-        print_line("Delta: " + shortest(coordinates->delta) + "  deg.");
+    const ObservingConditions seen = observing_conditions(
+        p, step.target.stack.header(0), step.target.entry.catalogue_name, "corr_topo", "Near star:  ");
+    const TargetCoordinates& coordinates = seen.coordinates;
+    if (coordinates.from_simbad) {
+        print_line("Alpha: " + shortest(coordinates.alpha) + "  deg.");
+        print_line("Delta: " + shortest(coordinates.delta) + "  deg.");
     }
-    const korvane_util::VelocityCorrection correction =
-        korvane_util::get_topocentric_velocity(coordinates->alpha, coordinates->delta, *date, *p.longitude,
-                                               *p.latitude, p.altitude.value_or(0.0), p.radial_velocity);
+    const korvane_util::VelocityCorrection correction = korvane_util::get_topocentric_velocity(
+        coordinates.alpha, coordinates.delta, seen.date, seen.longitude, seen.latitude,
+        p.altitude.value_or(0.0), p.radial_velocity);
     const double velocity = correction.applied / 1000.0;
     shift_all(step, -velocity, 1);
     return velocity;

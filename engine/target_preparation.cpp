@@ -215,29 +215,16 @@ void settle_automatic_zones(const RunParameters& parameters, BatchState& state,
 double target_elevation(const RunParameters& parameters, const PreparedTarget& target) {
     if (!parameters.corr_atmo) return parameters.corr_atmo2->second;
     print_line("Target AltAz coordinates...");
-    const FitsHeader& header = target.stack.header(0);
-    const std::optional<std::string> date = header.get_text("DATE-OBS");
-    if (!date) stop(1, "ERROR: Use corr_atmo parameter, but DATE_OBS key not find in images FITS header.");
-    if (!parameters.longitude)
-        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory",
-                 "longitude not defined in configuration file."});
-    if (!parameters.latitude)
-        stop(1, {"ERROR: Use of corr_atmo parameter, but observatory",
-                 "latitude not defined in configuration file."});
-    const std::optional<TargetCoordinates> coordinates =
-        target_coordinates(parameters, header, target.entry.catalogue_name);
-    if (!coordinates)
-        stop(1,
-             {"ERROR: access to SIMBAD fail.",
-              "(because use of corr_atmo parameter, but simbad parameter is not defined and CRVAL1 or CRVAL2 "
-              "not find in images FITS header.)"});
-    if (coordinates->from_simbad) {
-        print_line("Alpha: " + fixed(coordinates->alpha, 1) + " deg.");
-        print_line("Delta: " + fixed(coordinates->delta, 1) + " deg.");
+    const ObservingConditions seen =
+        observing_conditions(parameters, target.stack.header(0), target.entry.catalogue_name, "corr_atmo");
+    const TargetCoordinates& coordinates = seen.coordinates;
+    if (coordinates.from_simbad) {
+        print_line("Alpha: " + fixed(coordinates.alpha, 1) + " deg.");
+        print_line("Delta: " + fixed(coordinates.delta, 1) + " deg.");
     }
     const korvane_util::HorizontalPosition position =
-        korvane_util::compute_altaz(*date, coordinates->alpha, coordinates->delta, *parameters.longitude,
-                                    *parameters.latitude, parameters.altitude.value_or(0.0));
+        korvane_util::compute_altaz(seen.date, coordinates.alpha, coordinates.delta, seen.longitude,
+                                    seen.latitude, parameters.altitude.value_or(0.0));
     print_line("Elevation = " + fixed(position.elevation, 1) + " deg.");
     print_line("Azimut = " + fixed(position.azimuth, 1) + " deg.");
     return position.elevation;
@@ -313,6 +300,29 @@ std::optional<TargetCoordinates> target_coordinates(const RunParameters& paramet
     }
     const korvane_util::EquatorialPosition position = korvane_util::get_radec_from_simbad(name);
     return TargetCoordinates{position.ra, position.dec, true};
+}
+
+ObservingConditions observing_conditions(const RunParameters& parameters, const FitsHeader& header,
+                                         const std::string& catalogue_name, const std::string& purpose,
+                                         const std::string& near_star_label) {
+    const std::optional<std::string> date = header.get_text("DATE-OBS");
+    if (!date)
+        stop(1, "ERROR: Use " + purpose + " parameter, but DATE_OBS key not find in images FITS header.");
+    if (!parameters.longitude)
+        stop(1, {"ERROR: Use of " + purpose + " parameter, but observatory",
+                 "longitude not defined in configuration file."});
+    if (!parameters.latitude)
+        stop(1, {"ERROR: Use of " + purpose + " parameter, but observatory",
+                 "latitude not defined in configuration file."});
+    const std::optional<TargetCoordinates> coordinates =
+        target_coordinates(parameters, header, catalogue_name, near_star_label);
+    if (!coordinates)
+        stop(1,
+             {"ERROR: access to SIMBAD fail.",
+              "(because use of " + purpose +
+                  " parameter, but simbad parameter is not defined and CRVAL1 or CRVAL2 not find in images "
+                  "FITS header.)"});
+    return {*date, *parameters.longitude, *parameters.latitude, *coordinates};
 }
 
 PreparedTarget prepare_target(const RunContext& context, const RunParameters& parameters, BatchState& state,

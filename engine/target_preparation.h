@@ -31,4 +31,17 @@ std::optional<TargetCoordinates> target_coordinates(const RunParameters& paramet
                                                     const std::string& catalogue_name,
                                                     const std::string& near_star_label = "Near star: ");
 
+// What an elevation or a radial velocity needs: the first image's DATE-OBS, the site's longitude
+// and latitude and the target's coordinates (target_coordinates). A missing one stops with its
+// message naming `purpose`, the parameter that asked for it ("corr_atmo" or "corr_topo").
+struct ObservingConditions {
+    std::string date;
+    double longitude = 0.0, latitude = 0.0;  // degrees
+    TargetCoordinates coordinates;
+};
+ObservingConditions observing_conditions(const RunParameters& parameters,
+                                         const korvane_util::FitsHeader& header,
+                                         const std::string& catalogue_name, const std::string& purpose,
+                                         const std::string& near_star_label = "Near star: ");
+
 }  // namespace korvane
