@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "editor/boxes/form_loader.h"
+#include "editor/common/numeric_locale.h"
 #include "editor/common/paths.h"
 #include "editor/runner/runner.h"
 #include "editor/shell/main_wnd_UI.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    keep_c_numeric_locale();
     const QString language = stored_language();
     application.setStyle(QStyleFactory::create("fusion"));
     EditorTranslator translator;

@@ -27,6 +27,9 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev libharfbuzz-dev
   xvfb xauth xdotool fonts-dejavu-core
+  # The locale sources, from which a test makes a French locale to check that the editor and
+  # the engine it runs write numbers with a decimal point under an observer's own locale.
+  locales
   # The bright-star catalogue (namedstars.dat, unnamedstars.dat, starnames.dat) from which the
   # build makes the help's tables of reference stars.
   kstars-data
