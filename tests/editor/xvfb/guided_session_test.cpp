@@ -1,12 +1,13 @@
 // A guided session on the real window under Xvfb, driven by mouse and keyboard events on its
 // widgets, on two simulated nights: an LR night of an A star and an HR night with an external
 // neon lamp. The reference configurations are installed from the menu; then, panel by panel, the
-// working directory and the images are chosen with the choosers, the geometry box is given the
-// detector's limits, and the Go button runs the panel: LR calibration (its coefficients and
-// response in the LR panels), LR processing (the profile in the spectrum tab), HR calibration (its
-// profile in its panel) and HR processing (the profile in the spectrum tab). Each run's files, as
-// the panels wrote them, give byte-identical results when the command-line engine runs them.
-// Screenshots of each panel before and after its run go to build/test-artifacts.
+// working directory and the images are chosen with the choosers, the master files are named and
+// counted in their box, the geometry box is given the detector's limits, and the Go button runs
+// the panel: LR calibration (its coefficients and response in the LR panels), LR processing (the
+// profile in the spectrum tab), HR calibration (its profile in its panel) and HR processing (the
+// profile in the spectrum tab). Each run's files, as the panels wrote them, give byte-identical
+// results when the command-line engine runs them. Screenshots of each panel before and after its
+// run, and of its boxes, go to build/test-artifacts.
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "editor/boxes/dof_box.h"
 #include "editor/boxes/geom_box.h"
 #include "editor/boxes/hover_button.h"
 #include "editor/panels/guided_panels.h"
@@ -110,6 +112,24 @@ private:
         korvane_test::save_screenshot(box, "guided_session_" + panel + "_geometry");
         box->close();
     }
+    // The master-files box of the panel, opened from its hover button: the night's offset, dark
+    // and flat series named and counted by its buttons, stored when the box is closed.
+    void fill_masters(const QString& panel) {
+        w<HoverButton>("hover_DOF_" + panel + "_btn")->showLinkedWidget();
+        auto* box = window_->ui->findChild<DOF_box*>();
+        QVERIFY(box != nullptr);
+        QTRY_VERIFY(box->isVisible());
+        for (const QString master : {"offset", "dark", "flat"}) {
+            auto* name = box->findChild<QLineEdit*>(master + "_text");
+            QVERIFY(name != nullptr);
+            name->selectAll();
+            QTest::keyClicks(name, master + "-");
+            QTest::mouseClick(box->findChild<QPushButton*>("nb_" + master + "_btn"), Qt::LeftButton);
+            QCOMPARE(box->findChild<QLineEdit*>(master + "_nb_text")->text(), QString("5"));
+        }
+        korvane_test::save_screenshot(box, "guided_session_" + panel + "_masters");
+        box->close();
+    }
     // The panel's Go button, and the run to its end; the console is saved as a screenshot too.
     void run(const QString& panel) {
         korvane_test::save_screenshot(window_->ui, "guided_session_" + panel + "_before");
@@ -182,6 +202,7 @@ private slots:
         QCOMPARE(w<QLineEdit>("LRcalib_img_name_text")->text(), QString("vega-"));
         QCOMPARE(w<QLineEdit>("LRcalib_nb_img_text")->text(), QString("3"));
         QCOMPARE(w<QLineEdit>("LRcalib_obj_name_text")->text(), QString("Vega"));
+        SESSION_STEP(fill_masters("LRcalib"));
         SESSION_STEP(type("LRcalib_proref_text", "sim_a1v"));
         SESSION_STEP(set_limits("LRcalib", "30, 1970"));
         SESSION_STEP(run("LRcalib"));
@@ -194,6 +215,7 @@ private slots:
         QCOMPARE(w<PlotWidget>("LRcalib_reponse_view")->graphCount(), 1);
         const QString coefficients = w<QLineEdit>("LRproc_coef_text")->text();
         QCOMPARE(coefficients.split(", ").size(), 3);
+        QVERIFY(bytes_of(night("lr/obs_LR.yaml")).contains("- flat-\n- 5\n- dark-\n- 5\n- offset-\n- 5\n"));
         SESSION_STEP(same_as_command_line("conf_LR_calib", response));
 
         SESSION_STEP(click("LR_proc_btn"));
@@ -220,6 +242,7 @@ private slots:
         SESSION_STEP(choose("intf_open_calib_HRcalib_btn", night("hr/neon-1.fits")));
         QCOMPARE(w<QLineEdit>("HRcalib_calib_name_text")->text(), QString("neon-"));
         QCOMPARE(w<QLineEdit>("HRcalib_nb_calib_text")->text(), QString("2"));
+        SESSION_STEP(fill_masters("HRcalib"));
         SESSION_STEP(set_limits("HRcalib", "270, 1530"));
         SESSION_STEP(run("HRcalib"));
         const QString calibration = window_->state.racine_list.value(0);
