@@ -91,20 +91,23 @@ void install_reference(main_wnd_UI& window, const Places& places) {
     }
 }
 
-// The configuration's profile written by the window, then by the command-line engine on the same
-// configuration: the same samples on the same axis.
-void compare_with_command_line(Step& step, const Places& places, const QString& profile) {
+}  // namespace
+
+void compare_with_command_line(Step& step, const Places& places, const QString& configuration,
+                               const QString& profile) {
     const Profile window_profile = read_profile(profile);
     QFile::remove(profile);
-    const korvane_test::ProgramRun cli = korvane_test::run_shell("cd '" + places.program().toStdString() +
-                                                                 "' && '" KORVANE_BIN_DIR "/korvane' " +
-                                                                 Places::hr_configuration().toStdString());
-    step.check(cli.status == 0, "the command-line engine runs the same configuration");
+    const korvane_test::ProgramRun cli =
+        korvane_test::run_shell("cd '" + places.program().toStdString() +
+                                "' && '" KORVANE_BIN_DIR "/korvane' " + configuration.toStdString());
+    step.check(cli.status == 0, "the command-line engine runs " + configuration);
     const Profile cli_profile = read_profile(profile);
     step.check(!window_profile.values.empty() && window_profile.values == cli_profile.values &&
                    window_profile.crval1 == cli_profile.crval1 && window_profile.cdelt1 == cli_profile.cdelt1,
                "the profile matches the command-line engine's sample for sample");
 }
+
+namespace {
 
 void advanced_run(main_wnd_UI& window, const Places& places) {
     Step step(window, places.output, "03_advanced_run",
@@ -172,7 +175,7 @@ void advanced_run(main_wnd_UI& window, const Places& places) {
     step.check(QFileInfo(profile).absolutePath() == QDir(places.hr_night()).absolutePath(),
                "the profile is in the night's directory: " + profile);
     step.screenshot();
-    compare_with_command_line(step, places, profile);
+    compare_with_command_line(step, places, Places::hr_configuration(), profile);
 }
 
 void image_zones(main_wnd_UI& window, const Places& places) {
@@ -284,6 +287,8 @@ void language_and_exit(main_wnd_UI& window, const Places& places) {
 
 void first_start(main_wnd_UI& window, const Places& places) {
     install_reference(window, places);
+    guided_hr(window, places);
+    guided_hr_processing(window, places);
     advanced_run(window, places);
     image_zones(window, places);
     response(window, places);

@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "editor/common/numeric_locale.h"
 #include "editor/common/paths.h"
 #include "editor/shell/main_wnd_UI.h"
 #include "editor/shell/settings.h"
@@ -126,6 +127,7 @@ int drive(const QString& output) {
 // The program entry of the editor, then the steps once the window is on the screen.
 int start(int argc, char* argv[], const QString& which, const Places& places) {
     QApplication application(argc, argv);
+    keep_c_numeric_locale();
     const QString language = stored_language();
     application.setStyle(QStyleFactory::create("fusion"));
     EditorTranslator translator;

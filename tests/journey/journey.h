@@ -28,5 +28,14 @@ struct Places {
 // The first start on a fresh home, through to Exit; and the start after it.
 void first_start(main_wnd_UI& window, const Places& places);
 void second_start(main_wnd_UI& window, const Places& places);
+// The profile that the window wrote for `configuration`, written again by the command-line
+// engine: the same samples on the same axis.
+class Step;
+void compare_with_command_line(Step& step, const Places& places, const QString& configuration,
+                               const QString& profile);
+
+// The guided HR panels' night, part of the first start.
+void guided_hr(main_wnd_UI& window, const Places& places);
+void guided_hr_processing(main_wnd_UI& window, const Places& places);
 
 }  // namespace journey
