@@ -74,7 +74,7 @@ private slots:
             read_settings(form.get(), state);
             state.langue = "En";
             state.local_data_dir = "/data/references";
-            form->findChild<QLineEdit*>("soustitre_graph_text")->setText("C11 + LHIRES");
+            form->findChild<QLineEdit*>("soustitre_graph_text")->setText("SC 280 + Littrow");
             form->findChild<QAction*>("actionAdvanced")->setChecked(true);
             form->findChild<QAction*>("actionStandard")->setChecked(false);
             form->findChild<QStackedWidget*>("interface_stacked")->setCurrentIndex(3);
@@ -93,7 +93,7 @@ private slots:
         const GuidedPreferences preferences = read_settings(form.get(), state);
         QCOMPARE(state.langue, "En");
         QCOMPARE(state.local_data_dir, "/data/references");
-        QCOMPARE(form->findChild<QLineEdit*>("soustitre_graph_text")->text(), "C11 + LHIRES");
+        QCOMPARE(form->findChild<QLineEdit*>("soustitre_graph_text")->text(), "SC 280 + Littrow");
         QVERIFY(!state.interface_std);
         QVERIFY(form->findChild<QAction*>("actionAdvanced")->isChecked());
         QVERIFY(state.HR_mode);

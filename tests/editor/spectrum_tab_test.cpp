@@ -53,7 +53,7 @@ FitsHeader profile_header(std::size_t samples, double crval1, double cdelt1, con
 
 const std::vector<Card> vega_cards = {{"OBJNAME", std::string("Vega")},
                                       {"DATE-OBS", std::string("2024-03-15T21:36:00.000")},
-                                      {"BSS_INST", std::string("LHIRES")},
+                                      {"BSS_INST", std::string("SLIT2400")},
                                       {"EXPTIME", 300.7},
                                       {"OBSERVER", std::string("Moi")}};
 
@@ -141,16 +141,16 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("EXPTIME 300.7") << "2024-03-15T21:36:00.000"
                                        << ""
-                                       << "Vega - 15.900/03/2024 - LHIRES - 300s";
+                                       << "Vega - 15.900/03/2024 - SLIT2400 - 300s";
         QTest::newRow("EXPTIME2 as written") << "2024-03-05T06:00:00.000"
                                              << "10x60s"
-                                             << "Vega - 5.250/03/2024 - LHIRES - 10x60s";
+                                             << "Vega - 5.250/03/2024 - SLIT2400 - 10x60s";
         QTest::newRow("no fractional seconds") << "2024-03-05T06:00:00"
                                                << ""
                                                << "";
         QTest::newRow("microseconds") << "2024-03-05T06:00:00.5"
                                       << ""
-                                      << "Vega - 5.250/03/2024 - LHIRES - 300s";
+                                      << "Vega - 5.250/03/2024 - SLIT2400 - 300s";
     }
     void title_from_the_header() {
         QFETCH(QString, date);
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(tab.plot->legend->itemCount(), 7);
         QCOMPARE(tab.plot->yAxis->label(), QString("Relative Intensity"));
         QCOMPARE(tab.plot->xAxis->label(), QString("Wavelength in Angströms"));
-        QCOMPARE(tab.text("titre_graph_text"), QString("Vega - 15.900/03/2024 - LHIRES - 300s"));
+        QCOMPARE(tab.text("titre_graph_text"), QString("Vega - 15.900/03/2024 - SLIT2400 - 300s"));
         // The header table: every card but the last.
         const FitsHeader header = korvane_util::load_fits_header(path.toStdString());
         auto* table = tab.widget<QTableWidget>("header_table");
@@ -428,7 +428,7 @@ private slots:
         Tab tab;
         std::vector<Card> second = vega_cards;
         second[0].value = std::string("Vega, night 2");
-        tab.widget<QLineEdit>("soustitre_graph_text")->setText("LHIRES 2400 t/mm, C11");
+        tab.widget<QLineEdit>("soustitre_graph_text")->setText("Littrow 2400 t/mm, SC 280");
         tab.plot_file(tab.write("vega_night2", telluric_profile(0.0, 1.1), 6500, 0.1, second));
         tab.plot_file(tab.write("vega", telluric_profile(0.2), 6500, 0.1));
         tab.plot->xAxis->setRange(6515, 6605);
