@@ -45,7 +45,7 @@ int most_points(PlotWidget* plot) {
     return most;
 }
 
-bool panel_run(main_wnd_UI& window, Step& step, const char* go) {
+bool panel_run(main_wnd_UI& window, const char* go) {
     auto* button = window.widget<QPushButton>(go);
     const int before = int(console_lines(window).size());
     click(button);
@@ -101,7 +101,7 @@ void guided_hr(main_wnd_UI& window, const Places& places) {
     fill(geometry, "xlimit_text", "270, 1530");
     step.screenshot("geometry");
     geometry->close();
-    step.check(panel_run(window, step, "HRcalib_go_btn"), "HR calibration runs to its end");
+    step.check(panel_run(window, "HRcalib_go_btn"), "HR calibration runs to its end");
     step.check(
         stack->currentIndex() == 2 && most_points(window.widget<PlotWidget>("HRcalib_profile_view")) > 100,
         "its profile is drawn in the calibration panel");
@@ -127,7 +127,7 @@ void guided_hr_processing(main_wnd_UI& window, const Places& places) {
     if (!step.check(geometry != nullptr, "the geometry box opens")) return;
     fill(geometry, "xlimit_text", "270, 1530");
     geometry->close();
-    step.check(panel_run(window, step, "HRproc_go_btn"), "HR processing runs to its end");
+    step.check(panel_run(window, "HRproc_go_btn"), "HR processing runs to its end");
     auto* plot = window.widget<PlotWidget>("profil_view");
     auto* tabs = window.widget<QTabWidget>("tab_main");
     step.check(wait_for(
