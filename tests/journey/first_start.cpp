@@ -261,17 +261,6 @@ void truncated_image(main_wnd_UI& window, const Places& places) {
     step.screenshot();
 }
 
-// The help's parameter manual chosen in its combo, as the user does.
-void open_manual(main_wnd_UI& window, Step& step, const QString& expected) {
-    auto* tabs = window.widget<QTabWidget>("tab_main");
-    choose_tab(tabs, window.widget<QWidget>("help_tab"));
-    choose_entry(window.widget<QComboBox>("help_combo"), 1);
-    const QUrl source = window.widget<QTextBrowser>("help_browser")->source();
-    step.check(source == QUrl("qrc:/help/" + expected),
-               "the help shows " + expected + ": " + source.toString());
-    step.screenshot("help");
-}
-
 void language_and_exit(main_wnd_UI& window, const Places& places) {
     Step step(window, places.output, "07a_language_exit", "Language switched to English, Exit");
     const BoxSeen box = answer_box(

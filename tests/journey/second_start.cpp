@@ -16,21 +16,6 @@
 
 namespace journey {
 
-namespace {
-
-// The help's parameter manual chosen in its combo, as the user does.
-void open_manual(main_wnd_UI& window, Step& step, const QString& expected) {
-    auto* tabs = window.widget<QTabWidget>("tab_main");
-    choose_tab(tabs, window.widget<QWidget>("help_tab"));
-    choose_entry(window.widget<QComboBox>("help_combo"), 1);
-    const QUrl source = window.widget<QTextBrowser>("help_browser")->source();
-    step.check(source == QUrl("qrc:/help/" + expected),
-               "the help shows " + expected + ": " + source.toString());
-    step.screenshot("help");
-}
-
-}  // namespace
-
 void second_start(main_wnd_UI& window, const Places& places) {
     {
         Step step(window, places.output, "07b_second_start",

@@ -20,8 +20,10 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "editor/shell/main_wnd_UI.h"
@@ -243,6 +245,17 @@ bool choose_file(Step& step, const std::function<void()>& act, const QString& fi
     bool typed = false;
     with_dialogs(act, {type_file(step, file, typed)});
     return typed;
+}
+
+// The help's parameter manual chosen in its combo, as the user does.
+void open_manual(main_wnd_UI& window, Step& step, const QString& expected) {
+    auto* tabs = window.widget<QTabWidget>("tab_main");
+    choose_tab(tabs, window.widget<QWidget>("help_tab"));
+    choose_entry(window.widget<QComboBox>("help_combo"), 1);
+    const QUrl source = window.widget<QTextBrowser>("help_browser")->source();
+    step.check(source == QUrl("qrc:/help/" + expected),
+               "the help shows " + expected + ": " + source.toString());
+    step.screenshot("help");
 }
 
 }  // namespace journey

@@ -68,6 +68,8 @@ void click_item(QListWidget* list, QListWidgetItem* item);
 void double_click_item(QListWidget* list, QListWidgetItem* item);
 // Opens the combo's list and clicks its entry `index`.
 void choose_entry(QComboBox* combo, int index);
+// The help's parameter manual chosen in its combo; the step checks that `expected` is shown.
+void open_manual(main_wnd_UI& window, Step& step, const QString& expected);
 QListWidgetItem* item_named(QListWidget* list, const QString& text);
 // Clicks into a line edit, selects all and types text, then Return.
 void type_line(QWidget* line_edit, const QString& text);
