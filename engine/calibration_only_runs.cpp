@@ -406,7 +406,10 @@ std::string three_decimals(std::span<const double> values) {
     print_line("Dispersion = " + fixed(dispersion, 4) + " A/pixel");
     print_line("Resolution power = " + fixed(power, 0) + " @ " + fixed(wave_mean, 0) + " A");
     print_line("Calibration coefficients:");
-    stop(0, coefficient_line(fit.coefficients));
+    // The line above rounds the linear term to 4 decimals, up to a tenth of a column over a wide
+    // detector: the full-precision line is the one to copy into calib_coef.
+    stop(0,
+         {coefficient_line(fit.coefficients), "calib_coef (full precision): " + list_text(fit.coefficients)});
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ double combine(double a, double b, int flag) {
         case 2:
             return a * b;
         default:
-            return std::abs(b) > kSmallestDivisor ? a / b : 1.0;
+            return guarded_ratio(a, b);
     }
 }
 

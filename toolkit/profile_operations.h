@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -19,6 +20,10 @@ namespace korvane_util {
 
 // A ratio whose divisor is this small or smaller, in absolute value, is taken as 1.0.
 inline constexpr double kSmallestDivisor = 5e-05;
+
+// a / b, or 1.0 where |b| <= kSmallestDivisor: a division by a profile that reaches zero leaves
+// no infinite or wildly large sample behind.
+inline double guarded_ratio(double a, double b) { return std::abs(b) > kSmallestDivisor ? a / b : 1.0; }
 
 // Neon lamp lines (angstroms), in increasing order; also the reference of the lamp-line
 // identification.

@@ -20,6 +20,7 @@
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
 #include "toolkit/profile_commands.h"
+#include "toolkit/profile_operations.h"
 
 namespace korvane_util {
 
@@ -158,7 +159,7 @@ void pro_telluric2(const std::string& path, const std::string& model_file, const
     std::vector<double> transmission = synth(model, wavelengths, coefficient, check.mean_fwhm);
     for (double& t : transmission) t += 1.0;
     save_spec_fits(path + "@atmo" + extension, transmission, header);
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] /= transmission[i];
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = guarded_ratio(values[i], transmission[i]);
     save_spec_fits(path + output + extension, values, header);
 }
 

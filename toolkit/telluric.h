@@ -51,7 +51,8 @@ void pro_telluric(const std::string& path, const std::string& transmission, doub
 // Measures the reference lines of path + input + extension (check_atm) and prints their mean
 // offset, width and the resolving power; fits the model's depth scale in the four windows at
 // that width and prints it; writes the model transmission at that scale with the input's header
-// to path + "@atmo" + extension and the input divided by it to path + output + extension.
+// to path + "@atmo" + extension and the input divided by it to path + output + extension (1.0
+// where the transmission is within kSmallestDivisor of zero, as the profile arithmetic does).
 // Stops, naming the file, when a window holds fewer than two samples of the profile, or lies
 // beyond the model or where the model shows no absorption (no scale can be fitted there), and
 // when the input or the model holds a NaN or infinite value (check_finite).

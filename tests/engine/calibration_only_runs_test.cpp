@@ -242,6 +242,15 @@ TEST(CalibrationModes, LampLinesGiveTheDispersion) {
     std::printf("mode -2: polynomial vs truth, RMS %.4f columns (%.4f as printed)\n", rms, printed);
     EXPECT_LT(rms, 0.05) << run.output;
     EXPECT_LT(printed, 0.08) << run.output;
+    // The full-precision line, between the rounded one and "End.", gives the fit itself back.
+    const std::string full = line_after(run, coefficients);
+    ASSERT_EQ(full.rfind("calib_coef (full precision): [", 0), 0u) << run.output;
+    EXPECT_EQ(line_after(run, full), "End.");
+    const std::vector<double> exact = coefficients_of(full);
+    ASSERT_EQ(exact.size(), fitted.size());
+    for (std::size_t i = 0; i < exact.size(); ++i)
+        EXPECT_NEAR(exact[i], fitted[i], 1e-9 * std::abs(fitted[i]));
+    EXPECT_LT(night.column_rms(exact), 0.05) << run.output;
 }
 
 TEST(CalibrationModes, MarkedStarLinesGiveTheDispersion) {

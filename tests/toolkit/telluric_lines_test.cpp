@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/fits_wavelength.h"
+#include "toolkit/profile_operations.h"
 #include "toolkit/telluric.h"
 
 namespace {
@@ -313,6 +315,45 @@ TEST_F(TelluricFiles, ProTelluric2RecoversTheScaleAndFlattensTheLines) {
     EXPECT_LT(residual, 0.01 * deepest);
     EXPECT_EQ(object_of("@atmo.fits"), "star");
     EXPECT_EQ(object_of("clean.fits"), "star");
+}
+
+// Where the fitted transmission reaches zero the quotient is 1.0, as in the profile arithmetic,
+// instead of a sample blown up by the division. The model gets a flat band beyond the fitting
+// windows: a first run with the band at 0.5 gives the fitted coefficient c back from "@atmo"
+// (1 - 0.5 c), and a second run with the band at 1 - 1/c puts the transmission at zero there,
+// the windows and thus c unchanged.
+TEST_F(TelluricFiles, ProTelluric2LeavesOneWhereTheTransmissionReachesZero) {
+    const std::string model = write_model("h2o", 6520.0, 6600.0);
+    write_observed("star.fits", 6510.0, 6610.0, 0.05, 0.7, 0.5);
+    auto [t, header] = korvane_util::load_spec_fits(model);
+    const std::vector<double> wt = axis(6520.0, 0.01, t.size());
+    const auto with_band = [&](double level) {
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (wt[i] >= 6580.0 && wt[i] <= 6595.0) t[i] = level;
+        korvane_util::save_spec_fits(model, t, header);
+        const auto run = korvane_test::capture(
+            [&] { korvane_util::pro_telluric2(path(), model, "star", "clean", ".fits"); });
+        ASSERT_EQ(run.stop_status, std::nullopt) << run.output;
+    };
+    const std::vector<double> star = load("star.fits");
+    const std::vector<double> w = axis(6510.0, 0.05, star.size());
+    const std::size_t middle = samples(6510.0, 6587.5, 0.05) - 1;
+    with_band(0.5);
+    const double c = 2.0 * (1.0 - load("@atmo.fits")[middle]);
+    ASSERT_NEAR(c, 0.7, 0.01);
+    with_band(1.0 - 1.0 / c);
+    const std::vector<double> atmo = load("@atmo.fits"), clean = load("clean.fits");
+    std::size_t guarded = 0;
+    for (std::size_t i = 0; i < star.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(clean[i])) << w[i];
+        if (std::abs(atmo[i]) <= korvane_util::kSmallestDivisor) {
+            ++guarded;
+            EXPECT_EQ(clean[i], 1.0) << w[i];
+        } else {
+            EXPECT_NEAR(clean[i] * atmo[i], star[i], 1e-6) << w[i];
+        }
+    }
+    EXPECT_GT(guarded, 200u);
 }
 
 // Where no scale can be fitted the command stops after its measurement lines, naming the file,
