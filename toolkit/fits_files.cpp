@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "toolkit/console.h"
 #include "toolkit/file_checks.h"
@@ -367,6 +368,31 @@ Primary read_primary(const std::string& name, std::size_t dimensions, const char
 }
 
 }  // namespace
+
+struct FitsImageReader::Opened : OpenedPrimary {};
+
+FitsImageReader::FitsImageReader(const std::string& name)
+    : name_(name), opened_(std::make_unique<Opened>(Opened{open_primary(name, 2, kNotImage)})) {
+    rows_ = static_cast<std::size_t>(opened_->axes[1]);
+    columns_ = static_cast<std::size_t>(opened_->axes[0]);
+}
+
+FitsImageReader::FitsImageReader(FitsImageReader&&) noexcept = default;
+FitsImageReader& FitsImageReader::operator=(FitsImageReader&&) noexcept = default;
+FitsImageReader::~FitsImageReader() = default;
+
+const FitsHeader& FitsImageReader::header() const { return opened_->header; }
+
+void FitsImageReader::read_rows(std::size_t first, std::size_t count, double* out) const {
+    if (count == 0) return;
+    int status = 0;
+    double no_null_check = 0.0;
+    int any_null = 0;
+    const auto start = static_cast<LONGLONG>(first * columns_) + 1;
+    fits_read_img(opened_->file.get(), TDOUBLE, start, static_cast<LONGLONG>(count * columns_),
+                  &no_null_check, out, &any_null, &status);
+    if (status != 0) fail(kUnreadable, name_, cfitsio_reason(status));
+}
 
 FitsHeader load_fits_image_into(const std::string& base, const std::string& extension, Image& image) {
     const std::string name = base + extension;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,29 @@ std::pair<Image, FitsHeader> load_fits_image(const std::string& base, const std:
 // The same into `image`, whose storage is reused when it already has the file's size; returns the
 // header.
 FitsHeader load_fits_image_into(const std::string& base, const std::string& extension, Image& image);
+
+// An image file opened for reading its rows a block at a time, so that a series of images can be
+// combined without holding them all. Opening stops as load_fits_image does; the file stays open
+// until the reader goes. One reader serves one thread at a time.
+class FitsImageReader {
+public:
+    explicit FitsImageReader(const std::string& name);  // complete file name
+    FitsImageReader(FitsImageReader&&) noexcept;
+    FitsImageReader& operator=(FitsImageReader&&) noexcept;
+    ~FitsImageReader();
+
+    std::size_t rows() const { return rows_; }
+    std::size_t columns() const { return columns_; }
+    const FitsHeader& header() const;
+    // Physical values of rows first .. first + count - 1 into out (count x columns doubles).
+    void read_rows(std::size_t first, std::size_t count, double* out) const;
+
+private:
+    struct Opened;
+    std::string name_;
+    std::unique_ptr<Opened> opened_;
+    std::size_t rows_ = 0, columns_ = 0;
+};
 
 // Writes the image as 32-bit floats with the header to base + extension, replacing the file.
 void save_fits_image(const std::string& base, const Image& image, const FitsHeader& header,

@@ -1,8 +1,10 @@
-// The images of a series after the first one (which fixes the frame size and the stack) are read
-// and corrected on all the threads at once; what goes wrong is reported as reading them in turn
-// would report it, for the first image in order that fails. The lamp images are read in turn into
-// one buffer, since they come while the target stack is held. Every pixel gets the same
-// operations in the same order whatever the threads, so the results do not depend on them.
+// The images are read a block of rows at a time: a series is combined block by block with all its
+// files open, and every target image is corrected block by block straight into the stack, so that
+// no image of a series and no raw target is held whole beside the stack (hot-pixel removal, which
+// needs whole images, takes each target whole). The target images after the first are read and
+// corrected on all the threads at once; what goes wrong is reported as reading them in turn would
+// report it, for the first image in order that fails. Every pixel gets the same operations in the
+// same order whatever the threads and the blocks, so the results depend on neither.
 #include "toolkit/preprocessing.h"
 
 #include <omp.h>
@@ -57,14 +59,14 @@ std::string series_base(const std::string& path, const std::string& name, std::i
 class FrameSize {
 public:
     // Reads only, and may be called from several threads, once the size is set.
-    void check(const Image& image, std::string_view kind, const std::string& file) {
+    void check(std::size_t rows, std::size_t columns, std::string_view kind, const std::string& file) {
         if (!rows_) {
-            rows_ = image.rows();
-            columns_ = image.columns();
+            rows_ = rows;
+            columns_ = columns;
             file_ = file;
-        } else if (image.rows() != *rows_ || image.columns() != columns_) {
+        } else if (rows != *rows_ || columns != columns_) {
             stop(1, {"ERROR: incompatible images size (" + std::string(kind) + ").",
-                     "(" + file + ": " + size_text(image.rows(), image.columns()) + ", " + file_ + ": " +
+                     "(" + file + ": " + size_text(rows, columns) + ", " + file_ + ": " +
                          size_text(*rows_, columns_) + ")"});
         }
     }
@@ -83,22 +85,43 @@ private:
 // the stack can hold, would have no defined integer.
 constexpr double kLargestPixel = 1e18;
 
-void check_pixels(const Image& image, const std::string& file) {
-    const auto bad = std::count_if(image.values().begin(), image.values().end(),
-                                   [](double v) { return !(std::abs(v) <= kLargestPixel); });
+std::size_t bad_pixels(const double* values, std::size_t count) {
+    return static_cast<std::size_t>(
+        std::count_if(values, values + count, [](double v) { return !(std::abs(v) <= kLargestPixel); }));
+}
+
+void report_bad_pixels(std::size_t bad, const std::string& file) {
     if (bad != 0)
         stop(1, "ERROR: File " + file + " holds " + std::to_string(bad) +
                     " pixels that are NaN, infinite or beyond 1e18 in size.");
 }
 
-// An image of the run: loaded, of the run's frame size and with numbers in every pixel.
+// Rows read at a time: a block of every image of a series stays within the caches.
+constexpr std::size_t kBlockRows = 32;
+
+// An image of the run opened for reading, of the run's frame size.
+struct Frame {
+    FitsImageReader reader;
+    std::string file;  // extension included
+};
+
+Frame open_frame(const std::string& base, const std::string& extension, std::string_view kind,
+                 FrameSize& frame) {
+    Frame opened{FitsImageReader(base + extension), base + extension};
+    frame.check(opened.reader.rows(), opened.reader.columns(), kind, opened.file);
+    return opened;
+}
+
+// A whole image of the run: loaded, of the run's frame size and with numbers in every pixel.
 // Read into `image`, whose storage is reused when it has the frame size already.
 FitsHeader load_frame_into(const std::string& base, const std::string& extension, std::string_view kind,
                            FrameSize& frame, Image& image) {
-    FitsHeader header = load_fits_image_into(base, extension, image);
-    frame.check(image, kind, base + extension);
-    check_pixels(image, base + extension);
-    return header;
+    const Frame opened = open_frame(base, extension, kind, frame);
+    if (image.rows() != opened.reader.rows() || image.columns() != opened.reader.columns())
+        image = Image(opened.reader.rows(), opened.reader.columns());
+    opened.reader.read_rows(0, image.rows(), image.data());
+    report_bad_pixels(bad_pixels(image.data(), image.size()), opened.file);
+    return opened.reader.header();
 }
 
 std::pair<Image, FitsHeader> load_frame(const std::string& base, const std::string& extension,
@@ -156,18 +179,19 @@ struct Masters {
     std::optional<Image> flat;
 };
 
-void subtract_scaled(Image& image, const Image& term, double factor) {
-    double* values = image.data();
-    const double* subtracted = term.data();
-    const auto n = static_cast<std::ptrdiff_t>(image.size());
-#pragma omp parallel for schedule(static) if (!omp_in_parallel())
-    for (std::ptrdiff_t i = 0; i < n; ++i) values[i] -= factor * subtracted[i];
+// values[i] -= factor x term[i] over n pixels.
+void subtract_scaled(double* values, const double* term, std::size_t n, double factor) {
+    const auto count = static_cast<std::ptrdiff_t>(n);
+#pragma omp parallel for schedule(static) if (!omp_in_parallel() && n > kBlockRows * 4096)
+    for (std::ptrdiff_t i = 0; i < count; ++i) values[i] -= factor * term[i];
 }
 
-// image - offset - coefficient x dark, with the masters in use.
-void subtract_masters(Image& image, const Masters& masters, double coefficient) {
-    if (masters.offset) subtract_scaled(image, *masters.offset, 1.0);
-    if (masters.dark) subtract_scaled(image, masters.dark->image, coefficient);
+// values - offset - coefficient x dark over the n pixels from pixel `first` of the frame, with the
+// masters in use.
+void subtract_masters(double* values, std::size_t first, std::size_t n, const Masters& masters,
+                      double coefficient) {
+    if (masters.offset) subtract_scaled(values, masters.offset->data() + first, n, 1.0);
+    if (masters.dark) subtract_scaled(values, masters.dark->image.data() + first, n, coefficient);
 }
 
 // The flat as a divisor: zero pixels divide as 1, and the quotient is rescaled by the mean of the
@@ -185,18 +209,18 @@ FlatDivisor flat_divisor(Image flat) {
     return divisor;
 }
 
-// The corrected frame truncated toward zero into `out`: image - offset - coefficient x dark with
-// the masters given, then divided by the flat and rescaled when a divisor is given; one sweep.
-void store_corrected(const Image& image, const Masters& masters, double coefficient,
-                     const FlatDivisor* divisor, std::int64_t* out) {
-    const double* raw = image.data();
-    const double* offset = masters.offset ? masters.offset->data() : nullptr;
-    const double* dark = masters.dark ? masters.dark->image.data() : nullptr;
-    const double* flat = divisor ? divisor->flat.data() : nullptr;
+// The n corrected pixels from pixel `first` of the frame truncated toward zero into `out`:
+// raw - offset - coefficient x dark with the masters given, then divided by the flat and rescaled
+// when a divisor is given; one sweep.
+void store_corrected(const double* raw, std::size_t first, std::size_t n, const Masters& masters,
+                     double coefficient, const FlatDivisor* divisor, std::int64_t* out) {
+    const double* offset = masters.offset ? masters.offset->data() + first : nullptr;
+    const double* dark = masters.dark ? masters.dark->image.data() + first : nullptr;
+    const double* flat = divisor ? divisor->flat.data() + first : nullptr;
     const double flat_mean = divisor ? divisor->mean : 0.0;
-    const auto n = static_cast<std::ptrdiff_t>(image.size());
-#pragma omp parallel for schedule(static) if (!omp_in_parallel())
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const auto count = static_cast<std::ptrdiff_t>(n);
+#pragma omp parallel for schedule(static) if (!omp_in_parallel() && n > kBlockRows * 4096)
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
         double v = raw[i];
         if (offset) v -= offset[i];
         if (dark) v -= coefficient * dark[i];
@@ -205,27 +229,114 @@ void store_corrected(const Image& image, const Masters& masters, double coeffici
     }
 }
 
-// Pixel-by-pixel median of equal-sized images (mean of the two middle values for an even count).
-Image pixel_median(const std::vector<Image>& images) {
-    constexpr std::size_t batch = 256;
-    const std::size_t n = images.size();
-    const std::size_t size = images.front().size();
-    Image result(images.front().rows(), images.front().columns());
-    const SelectionNetwork network = median_network(n);
-    const auto batches = static_cast<std::ptrdiff_t>((size + batch - 1) / batch);
-#pragma omp parallel
+// The files of a series, opened in index order.
+struct Series {
+    std::vector<Frame> frames;
+    std::vector<double> coefficients;  // exposure / dark exposure of each, when a dark is given
+};
+
+// Reads the frame through for its pixel check.
+void check_pixels(const Frame& frame) {
+    const std::size_t height = frame.reader.rows(), width = frame.reader.columns();
+    std::vector<double> rows(kBlockRows * width);
+    std::size_t bad = 0;
+    for (std::size_t first = 0; first < height; first += kBlockRows) {
+        const std::size_t count = std::min(kBlockRows, height - first);
+        frame.reader.read_rows(first, count, rows.data());
+        bad += bad_pixels(rows.data(), count * width);
+    }
+    report_bad_pixels(bad, frame.file);
+}
+
+// Opens the n files of a series in order, with the dark coefficient of each when a dark is given.
+// When one cannot be opened, does not fit or has no exposure, the files opened are read through
+// first: a fault in their pixels comes first, as reading the images whole in turn would find it.
+Series open_series(const PreprocessingRequest& request, const std::string& name, std::int64_t count,
+                   std::string_view kind, FrameSize& frame, const Dark* dark) {
+    Series series;
+    std::exception_ptr failure;
     {
-        std::vector<double> lanes(n * batch);
-#pragma omp for
-        for (std::ptrdiff_t b = 0; b < batches; ++b) {
-            const std::size_t start = static_cast<std::size_t>(b) * batch;
-            const std::size_t count = std::min(batch, size - start);
-            for (std::size_t j = 0; j < n; ++j)
-                std::copy_n(images[j].data() + start, count, lanes.data() + j * batch);
-            network.apply(lanes.data(), batch, count);
-            lane_medians(lanes.data(), batch, n, count, result.data() + start);
+        const HeldStops held;
+        try {
+            for (std::int64_t i = 1; i <= count; ++i) {
+                series.frames.push_back(
+                    open_frame(series_base(request.path, name, i), request.fits_ext, kind, frame));
+                const Frame& opened = series.frames.back();
+                if (dark)
+                    series.coefficients.push_back(
+                        dark_coefficient(opened.reader.header(), opened.file, *dark));
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
+    if (failure) {
+        for (const Frame& opened : series.frames) check_pixels(opened);
+        rethrow_in_turn(failure);
+    }
+    return series;
+}
+
+// Runs combine(first row, row count, lanes) for every block of rows of the series, lane j holding
+// the block of image j (its pixels checked) as `stride` doubles. The images are read on all the
+// threads, then combined on all of them; a faulty image stops once every block is read.
+template <class Combine>
+void each_series_block(const Series& series, Combine combine) {
+    const std::size_t n = series.frames.size();
+    const std::size_t height = series.frames.front().reader.rows();
+    const std::size_t width = series.frames.front().reader.columns();
+    const std::size_t stride = kBlockRows * width;
+    std::vector<double> lanes(n * stride);
+    std::vector<std::size_t> bad(n, 0);
+    std::vector<std::exception_ptr> errors(n);
+#pragma omp parallel
+    for (std::size_t first = 0; first < height; first += kBlockRows) {
+        const std::size_t count = std::min(kBlockRows, height - first);
+#pragma omp for schedule(dynamic)
+        for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); ++j) {
+            const auto i = static_cast<std::size_t>(j);
+            if (errors[i]) continue;
+            const HeldStops held;
+            try {
+                series.frames[i].reader.read_rows(first, count, lanes.data() + i * stride);
+                bad[i] += bad_pixels(lanes.data() + i * stride, count * width);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+        combine(first, count, lanes.data(), stride);
+#pragma omp barrier
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (errors[i]) rethrow_in_turn(errors[i]);
+        report_bad_pixels(bad[i], series.frames[i].file);
+    }
+}
+
+// Pixel-by-pixel median of a series (mean of the two middle values for an even count).
+Image series_median(const Series& series) {
+    constexpr std::size_t batch = 256;
+    const std::size_t n = series.frames.size();
+    const std::size_t width = series.frames.front().reader.columns();
+    Image result(series.frames.front().reader.rows(), width);
+    const SelectionNetwork network = median_network(n);
+    std::vector<std::vector<double>> thread_lanes(static_cast<std::size_t>(omp_get_max_threads()));
+    each_series_block(
+        series, [&](std::size_t first, std::size_t count, const double* block, std::size_t stride) {
+            std::vector<double>& lanes = thread_lanes[static_cast<std::size_t>(omp_get_thread_num())];
+            lanes.resize(n * batch);
+            const std::size_t size = count * width;
+            const auto batches = static_cast<std::ptrdiff_t>((size + batch - 1) / batch);
+#pragma omp for schedule(static)
+            for (std::ptrdiff_t b = 0; b < batches; ++b) {
+                const std::size_t start = static_cast<std::size_t>(b) * batch;
+                const std::size_t values = std::min(batch, size - start);
+                for (std::size_t j = 0; j < n; ++j)
+                    std::copy_n(block + j * stride + start, values, lanes.data() + j * batch);
+                network.apply(lanes.data(), batch, values);
+                lane_medians(lanes.data(), batch, n, values, result.data() + first * width + start);
+            }
+        });
     return result;
 }
 
@@ -245,16 +356,11 @@ MasterImage load_single_master(const PreprocessingRequest& request, const std::s
 
 MasterImage median_of_series(const PreprocessingRequest& request, const std::string& name, std::int64_t count,
                              const MasterKind& kind, FrameSize& frame) {
-    std::vector<Image> images(static_cast<std::size_t>(count));
-    std::vector<FitsHeader> headers(images.size());
-    first_in_turn_then_parallel(images.size(), [&](std::size_t i) {
-        const std::string base = series_base(request.path, name, static_cast<std::int64_t>(i) + 1);
-        headers[i] = load_frame_into(base, request.fits_ext, kind.size_name, frame, images[i]);
-    });
+    const Series series = open_series(request, name, count, kind.size_name, frame, nullptr);
     MasterImage master;
-    master.header = std::move(headers.back());
-    master.file = series_base(request.path, name, count) + request.fits_ext;
-    master.image = pixel_median(images);
+    master.image = series_median(series);
+    master.header = series.frames.back().reader.header();
+    master.file = series.frames.back().file;
     return master;
 }
 
@@ -289,35 +395,43 @@ std::optional<Dark> dark_master(const PreprocessingRequest& request, const std::
     } else {
         print_line(dark_kind.processing);
         master = median_of_series(request, request.dark_name, request.dark_number, dark_kind, frame);
-        if (offset) subtract_scaled(master.image, *offset, 1.0);
+        if (offset) subtract_scaled(master.image.data(), offset->data(), master.image.size(), 1.0);
         save_master(request, dark_kind, master);
         print_line("");
     }
     return make_dark(std::move(master.image), master.header, master.file);
 }
 
-// Mean of the flats of a series, each corrected by the offset and the exposure-scaled dark.
+// Mean of the flats of a series, each corrected by the offset and the exposure-scaled dark, added
+// in index order.
 MasterImage mean_of_flats(const PreprocessingRequest& request, const Masters& masters, FrameSize& frame) {
-    std::vector<Image> images(static_cast<std::size_t>(request.flat_number));
-    std::vector<FitsHeader> headers(images.size());
-    first_in_turn_then_parallel(images.size(), [&](std::size_t i) {
-        const std::string base =
-            series_base(request.path, request.flat_name, static_cast<std::int64_t>(i) + 1);
-        headers[i] = load_frame_into(base, request.fits_ext, flat_kind.size_name, frame, images[i]);
-        const std::string file = base + request.fits_ext;
-        subtract_masters(images[i], masters,
-                         masters.dark ? dark_coefficient(headers[i], file, *masters.dark) : 0.0);
-    });
+    const Series series = open_series(request, request.flat_name, request.flat_number, flat_kind.size_name,
+                                      frame, masters.dark ? &*masters.dark : nullptr);
+    const std::size_t n = series.frames.size();
+    const std::size_t width = series.frames.front().reader.columns();
     MasterImage master;
-    master.image = std::move(images.front());
-    for (std::size_t i = 1; i < images.size(); ++i) {
-        std::transform(master.image.values().begin(), master.image.values().end(), images[i].values().begin(),
-                       master.image.values().begin(), std::plus<>());
-        images[i] = Image();
-    }
-    for (double& v : master.image.values()) v /= static_cast<double>(request.flat_number);
-    master.header = std::move(headers.back());
-    master.file = series_base(request.path, request.flat_name, request.flat_number) + request.fits_ext;
+    master.image = Image(series.frames.front().reader.rows(), width);
+    const double* offset = masters.offset ? masters.offset->data() : nullptr;
+    const double* dark = masters.dark ? masters.dark->image.data() : nullptr;
+    each_series_block(series,
+                      [&](std::size_t first, std::size_t count, const double* block, std::size_t stride) {
+                          const std::size_t start = first * width;
+                          double* sum = master.image.data() + start;
+#pragma omp for schedule(static)
+                          for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(count * width); ++p) {
+                              const auto i = static_cast<std::size_t>(p);
+                              double total = 0.0;
+                              for (std::size_t j = 0; j < n; ++j) {
+                                  double v = block[j * stride + i];
+                                  if (offset) v -= offset[start + i];
+                                  if (dark) v -= series.coefficients[j] * dark[start + i];
+                                  total = j == 0 ? v : total + v;
+                              }
+                              sum[i] = total / static_cast<double>(n);
+                          }
+                      });
+    master.header = series.frames.back().reader.header();
+    master.file = series.frames.back().file;
     return master;
 }
 
@@ -344,6 +458,53 @@ std::optional<Image> flat_master(const PreprocessingRequest& request, const Mast
     }
     save_master(request, flat_kind, master);
     return std::move(master.image);
+}
+
+// The dark coefficient of a target image; an image without exposure time has its pixels checked
+// first, as they come first when it is read whole.
+double target_coefficient(const Frame& target, const Dark& dark) {
+    const FitsHeader& header = target.reader.header();
+    if (!header.get_real("EXPOSURE") && !header.get_real("EXPTIME")) check_pixels(target);
+    return dark_coefficient(header, target.file, dark);
+}
+
+// Hot pixels of the raw image and then, after the masters, those the dark shows, replaced in a
+// whole image (a replacement reads the neighbours across rows); returns the dark's count.
+std::int64_t remove_target_hot_pixels(const PreprocessingRequest& request, Image& image,
+                                      const Masters& masters, double coefficient) {
+    if (request.hot_threshold2 != 0.0) remove_hot_pixels(image, image, request.hot_threshold2);
+    if (!masters.dark || request.hot_threshold == 0.0) return 0;
+    subtract_masters(image.data(), 0, image.size(), masters, coefficient);
+    return remove_hot_pixels(image, masters.dark->image, request.hot_threshold);
+}
+
+// Target image corrected into its plane of the stack, a block of rows at a time, or whole when hot
+// pixels are removed; returns the dark-referenced hot-pixel count.
+std::int64_t correct_target(const PreprocessingRequest& request, const Frame& target, const Masters& masters,
+                            double coefficient, const FlatDivisor* divisor, std::int64_t* plane) {
+    const std::size_t height = target.reader.rows(), width = target.reader.columns();
+    const bool hot_pixels = request.hot_threshold2 != 0.0 || (masters.dark && request.hot_threshold != 0.0);
+    const std::size_t block_rows = hot_pixels ? height : kBlockRows;
+    Image block(std::min(block_rows, height), width);
+    std::size_t bad = 0;
+    std::int64_t found = 0;
+    for (std::size_t first = 0; first < height; first += block_rows) {
+        const std::size_t rows = std::min(block_rows, height - first), start = first * width;
+        target.reader.read_rows(first, rows, block.data());
+        bad += bad_pixels(block.data(), rows * width);
+        if (bad != 0) continue;
+        if (hot_pixels) {
+            found = remove_target_hot_pixels(request, block, masters, coefficient);
+            const Masters none;  // the masters are subtracted already when the dark showed hot pixels
+            const bool subtracted = masters.dark && request.hot_threshold != 0.0;
+            store_corrected(block.data(), start, rows * width, subtracted ? none : masters, coefficient,
+                            divisor, plane + start);
+        } else {
+            store_corrected(block.data(), start, rows * width, masters, coefficient, divisor, plane + start);
+        }
+    }
+    report_bad_pixels(bad, target.file);
+    return found;
 }
 
 }  // namespace
@@ -376,29 +537,18 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
     masters.flat.reset();
 
     print_line("Target processing...");
-    const bool dark_hot_pixels = masters.dark && request.hot_threshold != 0.0;
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(request.raw_number, 0));
-    std::vector<Image> buffers(static_cast<std::size_t>(omp_get_max_threads()));  // one per thread
     first_in_turn_then_parallel(count, [&](std::size_t k) {
-        Image& image = buffers[static_cast<std::size_t>(omp_get_thread_num())];
         const std::string base =
             series_base(request.path, request.raw_name, static_cast<std::int64_t>(k) + 1);
-        FitsHeader header = load_frame_into(base, request.fits_ext, target_size_name, frame, image);
-        if (k == 0) result.stack = ImageStack(image.rows(), image.columns(), count);
-        if (request.hot_threshold2 != 0.0) remove_hot_pixels(image, image, request.hot_threshold2);
-        const double coefficient =
-            masters.dark ? dark_coefficient(header, base + request.fits_ext, *masters.dark) : 0.0;
+        const Frame target = open_frame(base, request.fits_ext, target_size_name, frame);
+        if (k == 0) result.stack = ImageStack(target.reader.rows(), target.reader.columns(), count);
+        const double coefficient = masters.dark ? target_coefficient(target, *masters.dark) : 0.0;
         if (k == 0) result.dark_coefficient = coefficient;
-        if (dark_hot_pixels) {
-            subtract_masters(image, masters, coefficient);
-            const std::int64_t found = remove_hot_pixels(image, masters.dark->image, request.hot_threshold);
-            if (k == 0) result.hot_pixel_count = found;  // the dark's positions: the same for every image
-            store_corrected(image, Masters{}, 0.0, divisor ? &*divisor : nullptr, result.stack.image(k));
-        } else {
-            store_corrected(image, masters, coefficient, divisor ? &*divisor : nullptr,
-                            result.stack.image(k));
-        }
-        result.stack.header(k) = std::move(header);
+        const std::int64_t found = correct_target(request, target, masters, coefficient,
+                                                  divisor ? &*divisor : nullptr, result.stack.image(k));
+        if (k == 0) result.hot_pixel_count = found;  // the dark's positions: the same for every image
+        result.stack.header(k) = target.reader.header();
     });
     print_line("");
     return result;
@@ -431,7 +581,7 @@ ImageStack preprocessing_calib(const std::string& path, const std::string& calib
         FitsHeader header = load_frame_into(base, fits_ext, calibration_size_name, frame, image);
         if (i == 1) stack = ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(calib_number));
         const auto k = static_cast<std::size_t>(i - 1);
-        store_corrected(image, masters,
+        store_corrected(image.data(), 0, image.size(), masters,
                         masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0,
                         divisor ? &*divisor : nullptr, stack.image(k));
         stack.header(k) = std::move(header);

@@ -130,6 +130,54 @@ TEST_F(Preprocessing, SeriesAreCombinedByMedianAndFlatsByCorrectedMean) {
     EXPECT_EQ(result.dark_coefficient, 1.0);
 }
 
+// Images are read a block of rows at a time: on images taller than any block, every row of the
+// masters and of the targets must still pair with the same row of every other image.
+TEST_F(Preprocessing, EveryRowOfTallImagesMeetsTheSameRowOfTheMasters) {
+    constexpr std::size_t rows = 150, columns = 3;
+    const auto image = [&](const std::function<double(std::size_t, std::size_t)>& value) {
+        Image out(rows, columns);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 0; c < columns; ++c) out(r, c) = value(r, c);
+        return out;
+    };
+    const std::vector<double> bias_levels = {100.0, 300.0, 200.0};  // median 200 at every row
+    for (int i = 0; i < 3; ++i)
+        write("bias" + std::to_string(i + 1),
+              image([&](std::size_t r, std::size_t c) { return bias_levels[i] + double(r) + double(c); }));
+    for (int i = 1; i <= 2; ++i)
+        write("flat" + std::to_string(i),
+              image([&](std::size_t r, std::size_t) { return 200.0 + 1000.0 * i + 10.0 * double(r); }));
+    for (int i = 1; i <= 2; ++i)
+        write("star" + std::to_string(i),
+              image([&](std::size_t r, std::size_t c) { return 5000.0 * i + 7.0 * double(r) + double(c); }));
+    PreprocessingRequest r = request();
+    r.raw_number = 2;
+    r.offset_name = "bias";
+    r.offset_number = 3;
+    r.flat_name = "flat";
+    r.flat_number = 2;
+    korvane_util::PreprocessingResult result;
+    korvane_test::capture([&] { result = korvane_util::preprocessing(r); });
+    const auto offset = [](std::size_t row, std::size_t c) { return 200.0 + double(row) + double(c); };
+    const auto flat = [&](std::size_t row, std::size_t c) {
+        return ((1200.0 + 10.0 * double(row) - offset(row, c)) +
+                (2200.0 + 10.0 * double(row) - offset(row, c))) /
+               2.0;
+    };
+    double flat_sum = 0.0;
+    for (std::size_t row = 0; row < rows; ++row)
+        for (std::size_t c = 0; c < columns; ++c) flat_sum += flat(row, c);
+    const double flat_mean = flat_sum / double(rows * columns);
+    for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t row : {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{100}, rows - 1})
+            for (std::size_t c = 0; c < columns; ++c) {
+                const double raw = 5000.0 * double(k + 1) + 7.0 * double(row) + double(c);
+                EXPECT_NEAR(double(result.stack(row, c, k)),
+                            (raw - offset(row, c)) / flat(row, c) * flat_mean, 1.0)
+                    << "image " << k + 1 << " row " << row << " column " << c;
+            }
+}
+
 TEST_F(Preprocessing, FlatZerosCountInTheMeanAndDivideAsOne) {
     write("flat", filled(1, 4, {0.0, 2.0, 4.0, 2.0}));  // mean 2
     write("star1", filled(1, 4, {10.0, 10.0, 10.0, 10.0}));
