@@ -1,37 +1,22 @@
-// The editor's main window: the form editor_6.ui loaded at run time, the state its tabs share,
-// and one operation per user action. Each room of the editor defines its own operations in its
-// own source file; the sections below follow the rooms:
-//   shell/main_wnd_UI.cpp    construction, console, interface and language switch, exit
+// The editor's main window: the form editor_6.ui loaded at run time, the state its rooms share,
+// and the shell's own actions (console, interface and language switch, reference configurations,
+// exit). Each room is a class of its own that the window makes and holds:
 //   runner/                  engine runs, result gallery, local command server
-//   panels/                  guided set-up panels
+//   panels/                  guided set-up panels and their value boxes
 //   editors/                 configuration editor, observation editor
 //   viewers/                 image tab, spectrum tab, response tab
 //   help/                    help page
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
 #include <QObject>
-#include <QPair>
-#include <QPointF>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <QVector>
-#include <QWidget>
-#include <array>
 #include <exception>
-#include <map>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "editor/common/editor_state.h"
 #include "editor/common/form_widget.h"
 #include "editor/shell/settings.h"
-#include "engine/config_value.h"
-#include "toolkit/fits_header.h"
-#include "toolkit/image.h"
 
 class ConfEditor;
 class GuidedPanels;
@@ -41,17 +26,10 @@ class LocalCommandServer;
 class ObsEditor;
 class Runner;
 class VersionCheck;
-class QAbstractButton;
-class QListWidgetItem;
-class QMenu;
-class QPoint;
 class HelpPage;
 class ResponseTab;
 class SpectrumTab;
 class StdoutRedirector;
-class QCPAbstractItem;
-class QCPItemLine;
-class RectRegion;
 class REGLENOM_box;
 
 // The configuration directory beside the program cannot be listed: the editor cannot start.
@@ -97,7 +75,7 @@ public:
     StdoutRedirector* redirector = nullptr;
 
     // ---- Settings store and ini file (shell/settings, shell/ini_file, shell/main_wnd_ini.cpp) ----
-    // The ini file read at start (construction step 16): configuration list, the configuration
+    // The ini file read at start, once the rooms exist: configuration list, the configuration
     // shown, the last observation file, the naming fields.
     void restore_from_ini();
     // Stores the exit's values into the ini file and writes it.
@@ -105,7 +83,7 @@ public:
 
     std::unique_ptr<IniFile> ini;
 
-    // ---- Runner (runner/) ----
+    // ---- Local command server (runner/) and version check (shell/version_check) ----
     LocalCommandServer* local_server = nullptr;
     VersionCheck* version_check = nullptr;
 

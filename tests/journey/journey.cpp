@@ -83,7 +83,8 @@ bool prepare(const Places& places) {
     return QFile::copy(places.hr_night() + "/_configuration/" + given,
                        places.configurations() + "/" + given) &&
            write_file(places.truncated_image(), image.left(image.size() / 3)) && process_lr_night(places) &&
-           QFile::link(QCoreApplication::applicationFilePath(), places.program() + "/korvane_journey");
+           QFile::link(QCoreApplication::applicationFilePath(), places.program() + "/korvane_journey") &&
+           QFile::link(KORVANE_BIN_DIR "/help", places.program() + "/help");
 }
 
 // One start of the window as the program itself: a child process on the fresh home.

@@ -162,7 +162,7 @@ std::string star_table(const std::vector<CatalogueStar>& stars, char klass, doub
         return a.ra_hours != b.ra_hours ? a.ra_hours < b.ra_hours : a.hd < b.hd;
     });
     std::string table =
-        "HD\tName (KStars catalogue, kstars-data: namedstars.dat, unnamedstars.dat; J2000)"
+        "HD\tName (KStars data, J2000)"
         "\tRA h\tRA m\tRA s\tDec d\tDec m\tDec s\tV\t" +
         colour_title + "\tType\n";
     for (const CatalogueStar& star : chosen) {
