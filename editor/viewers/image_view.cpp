@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/viewers/grey_image.h"
 #include "editor/viewers/image_regions.h"
 #include "editor/viewers/levels_panel.h"
 #include "editor/viewers/plot_widget.h"
@@ -16,9 +17,8 @@ constexpr int kClickRadius = 5;     // pixels
 constexpr double kClickMove = 3.0;  // a press and release further apart is a drag
 }  // namespace
 
-// The image as 8-bit grey through the levels, its rows stored top row first so that row 0 of the
-// image is drawn at the bottom. Only the part of it inside the view is drawn, so a replot costs
-// the size of the view, not of the image.
+// The image as 8-bit grey through the levels (fill_grey). Only the part of it inside the view is drawn, so a
+// replot costs the size of the view, not of the image.
 class GreyImageItem : public QCPAbstractItem {
 public:
     explicit GreyImageItem(QCustomPlot* plot) : QCPAbstractItem(plot) { setSelectable(false); }
@@ -28,22 +28,7 @@ public:
             grey_ = QImage();
             return;
         }
-        const int rows = static_cast<int>(image->rows()), columns = static_cast<int>(image->columns());
-        if (grey_.width() != columns || grey_.height() != rows)
-            grey_ = QImage(columns, rows, QImage::Format_Grayscale8);
-        const double span = levels.high - levels.low;
-        const double scale = span > 0.0 ? 255.0 / span : 0.0;
-        const double low = levels.low;
-        for (int r = 0; r < rows; ++r) {
-            const double* in = image->row(static_cast<std::size_t>(r));
-            uchar* out = grey_.scanLine(rows - 1 - r);
-            for (int c = 0; c < columns; ++c) {
-                const double v = in[c];
-                double t = span > 0.0 ? (v - low) * scale : (v >= levels.high ? 255.0 : 0.0);
-                t = std::clamp(t, 0.0, 255.0);
-                out[c] = std::isnan(v) ? 0 : static_cast<uchar>(t);
-            }
-        }
+        fill_grey(grey_, *image, levels);
     }
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }

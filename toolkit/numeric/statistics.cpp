@@ -1,7 +1,9 @@
 #include "toolkit/numeric/statistics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace korvane_util {
@@ -27,6 +29,41 @@ std::size_t bin_of(double value, const PixelStatistics& statistics) {
     if (span <= 0.0) return 0;
     const auto bin = static_cast<std::size_t>((value - statistics.lowest) / span * static_cast<double>(bins));
     return std::min(bin, bins - 1);
+}
+
+// Doubles as integers in the same order (-0 and +0 taking one place), for bisection over them.
+std::int64_t order_key(double value) {
+    const auto bits = std::bit_cast<std::int64_t>(value);
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+}
+
+double from_order_key(std::int64_t key) {
+    return std::bit_cast<double>(key < 0 ? std::numeric_limits<std::int64_t>::min() - key : key);
+}
+
+// The smallest value of bin `bin` or above (0 < bin < bins, lowest < highest). bin_of never
+// decreases as the value grows, so a value lies in that bin or above exactly when it is at least
+// this one: a comparison then stands for a division per value.
+double bin_start(std::size_t bin, const PixelStatistics& statistics) {
+    std::int64_t below = order_key(statistics.lowest);  // in bin 0
+    std::int64_t at = order_key(statistics.highest);    // in the last bin
+    auto distance = [&] { return static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(below); };
+    while (distance() > 1) {
+        const auto middle = static_cast<std::int64_t>(static_cast<std::uint64_t>(below) + distance() / 2);
+        (bin_of(from_order_key(middle), statistics) >= bin ? at : below) = middle;
+    }
+    return from_order_key(at);
+}
+
+// Where each bin starts (bin_start), with -infinity before the first and +infinity after the
+// last, so that the bin of a finite value is found from an estimate by comparisons alone.
+std::vector<double> bin_starts(const PixelStatistics& statistics) {
+    const std::size_t bins = statistics.counts.size();
+    std::vector<double> starts(bins + 1);
+    starts.front() = -std::numeric_limits<double>::infinity();
+    starts.back() = std::numeric_limits<double>::infinity();
+    for (std::size_t bin = 1; bin < bins; ++bin) starts[bin] = bin_start(bin, statistics);
+    return starts;
 }
 
 // The value of rank `position` (fractional) among `values`, of which the first `offset` ranks
@@ -65,20 +102,52 @@ double percentile(std::span<const double> values, double q) {
 
 PixelStatistics pixel_statistics(std::span<const double> values, std::size_t bins) {
     PixelStatistics statistics;
+    const double* data = values.data();
+    const auto n = static_cast<std::ptrdiff_t>(values.size());
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
-    for (double v : values) {
-        if (!std::isfinite(v)) continue;
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
-        ++statistics.finite;
+    std::size_t finite = 0;
+    // Free of branches, so that the loop runs on vectors: a value that is not finite leaves both
+    // bounds as they are.
+#pragma omp parallel for simd schedule(static) reduction(min : lowest) reduction(max : highest) \
+    reduction(+ : finite)
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const double v = data[i];
+        const bool counted = std::isfinite(v);
+        lowest = counted && v < lowest ? v : lowest;
+        highest = counted && v > highest ? v : highest;
+        finite += counted ? 1 : 0;
     }
     statistics.counts.assign(bins, 0);
-    if (statistics.finite == 0) return statistics;
+    statistics.finite = finite;
+    if (finite == 0) return statistics;
     statistics.lowest = lowest;
     statistics.highest = highest;
-    for (double v : values)
-        if (std::isfinite(v)) ++statistics.counts[bin_of(v, statistics)];
+    if (highest == lowest) {
+        statistics.counts[0] = finite;
+        return statistics;
+    }
+    const std::vector<double> starts = bin_starts(statistics);
+    const double per_unit = static_cast<double>(bins) / (highest - lowest);
+    const double last = static_cast<double>(bins - 1);
+#pragma omp parallel
+    {
+        std::vector<std::size_t> counts(bins, 0);  // this thread's share, added up at the end
+#pragma omp for schedule(static) nowait
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            const double v = data[i];
+            if (!std::isfinite(v)) continue;
+            // The estimate is off by rounding only; the starts put it right.
+            double estimate = (v - lowest) * per_unit;
+            estimate = estimate > 0.0 ? std::min(estimate, last) : 0.0;
+            auto bin = static_cast<std::size_t>(estimate);
+            while (v < starts[bin]) --bin;
+            while (v >= starts[bin + 1]) ++bin;
+            ++counts[bin];
+        }
+#pragma omp critical(korvane_pixel_statistics)
+        for (std::size_t b = 0; b < bins; ++b) statistics.counts[b] += counts[b];
+    }
     return statistics;
 }
 
@@ -88,10 +157,23 @@ double percentile(std::span<const double> values, const PixelStatistics& statist
     const auto rank = static_cast<std::size_t>(std::floor(position));
     std::size_t below = 0, bin = 0;
     while (below + statistics.counts[bin] <= rank) below += statistics.counts[bin++];
+    const double start = bin == 0 ? statistics.lowest : bin_start(bin, statistics);
+    const double highest = statistics.highest;
     std::vector<double> upper;
     upper.reserve(statistics.finite - below);
-    for (double v : values)
-        if (std::isfinite(v) && bin_of(v, statistics) >= bin) upper.push_back(v);
+    const double* data = values.data();
+    const auto n = static_cast<std::ptrdiff_t>(values.size());
+    // Each thread gathers its share apart; the order in which the shares join does not change
+    // which value has which rank.
+#pragma omp parallel
+    {
+        std::vector<double> share;
+#pragma omp for schedule(static) nowait
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (data[i] >= start && data[i] <= highest) share.push_back(data[i]);
+#pragma omp critical(korvane_percentile_share)
+        upper.insert(upper.end(), share.begin(), share.end());
+    }
     return interpolated_rank(upper, below, position);
 }
 
