@@ -198,10 +198,11 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
 }
 
 // calib_refine 1: the passes of a refinement, or why it was abandoned. `items` names what a pass
-// fits ("lines", "windows"), `kept` the solution left when the refinement gives up. Returns
+// fits ("lines", "windows"), `kept` the solution left when the refinement gives up, `lamp_like`
+// the expected error (columns) beyond which the profile is said too noisy. Returns
 // whether the refined solution stands.
 bool report_refinement(const korvane_util::RefinedDispersion& refined, const std::string& items,
-                       const std::string& dropped, const std::string& kept) {
+                       const std::string& dropped, const std::string& kept, double lamp_like) {
     for (std::size_t k = 0; k < refined.passes.size(); ++k) {
         const korvane_util::RefinementPass& pass = refined.passes[k];
         std::string line = "Pass " + std::to_string(k + 1) + ": " + std::to_string(pass.used) + " " + items;
@@ -216,6 +217,12 @@ bool report_refinement(const korvane_util::RefinedDispersion& refined, const std
     if (!refined.settled)
         print_line("Refinement stopped after " + std::to_string(refined.passes.size()) +
                    " passes, the last one still moving.");
+    print_line("Expected error of the refined law: " + fixed(refined.expected_error, 3) +
+               " columns RMS (its measurement repeated on " + std::to_string(korvane_util::kNoiseCopies) +
+               " copies of the profile with noise of its own level).");
+    if (!(refined.expected_error <= lamp_like))
+        print_line("Warning: the profile is too noisy for a law within " + shortest(lamp_like) +
+                   " column over the detector.");
     return true;
 }
 
@@ -243,7 +250,8 @@ HotStarSolution refined_balmer_fit(const Mode& m, const std::vector<double>& raw
     const korvane_util::RefinedDispersion refined =
         korvane_util::refine_balmer_solution(raw, reference.wavelengths, reference.values, fit.coefficients,
                                              positions, static_cast<int>(m.parameters.polynomial_degree));
-    if (!report_refinement(refined, "lines", "rejected beyond 3 sigma", "the solution of the lines found"))
+    if (!report_refinement(refined, "lines", "rejected beyond 3 sigma", "the solution of the lines found",
+                           korvane_util::kBalmerLampLikeError))
         return {fit, 0.0};
     print_line("Calibration method: refined Balmer lines.");
     // The line spread function and the column's width, in reference samples at the mean dispersion.
@@ -268,7 +276,8 @@ korvane_util::DispersionReview correlation_review(const RunParameters& p,
             observed, wavelengths, reference, found.coefficients, static_cast<int>(p.polynomial_degree),
             compute[0], compute[1], exclusion_zones(p));
         if (!report_refinement(refined, "windows", "dropped (weak or ambiguous peak)",
-                               "the solution of the correlation windows"))
+                               "the solution of the correlation windows",
+                               korvane_util::kCorrelationLampLikeError))
             return found;
         print_line("Calibration method: refined cross-correlation.");
         return korvane_util::DispersionSolution{refined.coefficients, refined.rms};

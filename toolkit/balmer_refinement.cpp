@@ -152,6 +152,42 @@ std::vector<double> first_prediction(std::span<const double> coefficients, std::
     return polyfit(found, polyval(coefficients, found), 1);
 }
 
+// The law through the measured lines, those beyond kRejectSigma of the first fit left out;
+// `kept` counts the lines of the law returned.
+PolynomialFit fit_lines(const Measured& m, int degree, std::size_t& kept) {
+    PolynomialFit fit = fit_poly(m.columns, m.wavelengths, degree);
+    std::vector<double> residuals(m.columns.size());
+    for (std::size_t i = 0; i < residuals.size(); ++i)
+        residuals[i] = m.wavelengths[i] - polyval(fit.coefficients, m.columns[i]);
+    const double spread = standard_deviation(residuals);
+    std::vector<double> kept_columns, kept_wavelengths;
+    for (std::size_t i = 0; i < residuals.size(); ++i)
+        if (!(std::abs(residuals[i]) > kRejectSigma * spread))
+            kept_columns.push_back(m.columns[i]), kept_wavelengths.push_back(m.wavelengths[i]);
+    kept = kept_columns.size();
+    if (kept < m.columns.size() && kept > static_cast<std::size_t>(degree))
+        fit = fit_poly(kept_columns, kept_wavelengths, degree);
+    return fit;
+}
+
+// The lines measured once more from the refined law on a copy of the profile, and the law they
+// give; each line is compared with the reference on its own, so one pass follows the noise.
+Remeasure balmer_remeasure(std::span<const double> reference_wavelengths,
+                           std::span<const double> reference_values, std::span<const double> law,
+                           double lsf_sigma, int degree, std::size_t columns) {
+    return [=, law = std::vector<double>(law.begin(), law.end())](
+               std::span<const double> copy) -> std::optional<std::vector<double>> {
+        const Measured m = measure_lines(
+            copy, ColumnReference(reference_wavelengths, reference_values, law, columns, lsf_sigma),
+            predicted_lines(law, columns, {}, false));
+        std::size_t kept = 0;
+        if (m.columns.size() < static_cast<std::size_t>(degree) + 2) return std::nullopt;
+        const PolynomialFit fit = fit_lines(m, degree, kept);
+        if (kept < static_cast<std::size_t>(degree) + 2) return std::nullopt;
+        return fit.coefficients;
+    };
+}
+
 std::string too_few(std::size_t lines, int degree) {
     return "only " + std::to_string(lines) + " Balmer lines could be measured, " +
            std::to_string(degree + 2) + " are needed for a polynomial of degree " + std::to_string(degree);
@@ -185,17 +221,9 @@ RefinedDispersion refine_balmer_solution(std::span<const double> profile,
             ColumnReference(reference_wavelengths, reference_values, law, profile.size(), result.lsf_sigma),
             lines);
         if (m.columns.size() < needed) return abandoned_refinement(too_few(m.columns.size(), degree));
-        PolynomialFit fit = fit_poly(m.columns, m.wavelengths, degree);
-        std::vector<double> residuals(m.columns.size());
-        for (std::size_t i = 0; i < residuals.size(); ++i)
-            residuals[i] = m.wavelengths[i] - polyval(fit.coefficients, m.columns[i]);
-        const double spread = standard_deviation(residuals);
-        std::vector<double> kept_columns, kept_wavelengths;
-        for (std::size_t i = 0; i < residuals.size(); ++i)
-            if (!(std::abs(residuals[i]) > kRejectSigma * spread))
-                kept_columns.push_back(m.columns[i]), kept_wavelengths.push_back(m.wavelengths[i]);
-        if (kept_columns.size() < needed) return abandoned_refinement(too_few(kept_columns.size(), degree));
-        if (kept_columns.size() < m.columns.size()) fit = fit_poly(kept_columns, kept_wavelengths, degree);
+        std::size_t kept = 0;
+        const PolynomialFit fit = fit_lines(m, degree, kept);
+        if (kept < needed) return abandoned_refinement(too_few(kept, degree));
         if (!strictly_monotonic(fit.coefficients, profile.size()))
             return abandoned_refinement("the refitted law is not monotonic over the profile");
         double movement = 0.0;
@@ -205,8 +233,7 @@ RefinedDispersion refine_balmer_solution(std::span<const double> profile,
                 if (previous_wavelengths[j] == m.wavelengths[i]) before = previous_columns[j];
             movement = std::max(movement, std::abs(m.columns[i] - before));
         }
-        result.passes.push_back(
-            {kept_columns.size(), m.columns.size() - kept_columns.size(), fit.rms, movement});
+        result.passes.push_back({kept, m.columns.size() - kept, fit.rms, movement});
         law = fit.coefficients;
         result.rms = fit.rms;
         previous_columns = m.columns, previous_wavelengths = m.wavelengths;
@@ -216,6 +243,11 @@ RefinedDispersion refine_balmer_solution(std::span<const double> profile,
         }
     }
     result.coefficients = law;
+    const std::vector<double> model =
+        reference_on_columns(reference_wavelengths, reference_values, law, profile.size(), result.lsf_sigma);
+    result.expected_error = noise_law_error(profile, model, law,
+                                            balmer_remeasure(reference_wavelengths, reference_values, law,
+                                                             result.lsf_sigma, degree, profile.size()));
     return result;
 }
 

@@ -23,6 +23,8 @@ namespace korvane_util {
 inline constexpr int kBalmerRefinePasses = 5;
 inline constexpr double kBalmerRefineTolerance = 0.01;  // columns
 inline constexpr double kBalmerWindowHalfWidth = 60.0;  // angstroms around each line
+// Expected error (columns RMS) beyond which the profile is too noisy for a lamp-like law.
+inline constexpr double kBalmerLampLikeError = 0.1;
 
 // Shift s (columns) that best matches profile(x) with P(x) x template(x - s) over the columns
 // within half_width of `centre`, P a quadratic continuum fitted for each shift. The shifts from

@@ -133,6 +133,28 @@ Windows correlate(std::span<const double> observed, std::span<const double> refe
     return w;
 }
 
+constexpr int kNoisePasses =
+    3;  // a window sees a law change averaged over its span: one pass follows it part way
+
+// The windows laid again from the refined law on a copy of the profile, for kNoisePasses passes,
+// and the law they give.
+Remeasure correlation_remeasure(std::span<const double> reference_wavelengths,
+                                std::span<const double> reference_values, std::span<const double> law,
+                                double lsf_sigma, int degree, double compute_low, double compute_high,
+                                const std::vector<WavelengthZone>& zones) {
+    return [=, law = std::vector<double>(law.begin(), law.end())](
+               std::span<const double> copy) -> std::optional<std::vector<double>> {
+        std::vector<double> remeasured = law;
+        for (int pass = 0; pass < kNoisePasses; ++pass) {
+            const Windows w = correlate(copy, reference_wavelengths, reference_values, remeasured, lsf_sigma,
+                                        compute_low, compute_high, zones, kReach);
+            if (w.columns.size() < static_cast<std::size_t>(degree) + 2) return std::nullopt;
+            remeasured = polyfit_sigma_clip(w.columns, w.wavelengths, degree).coefficients;
+        }
+        return remeasured;
+    };
+}
+
 std::string too_few(std::size_t windows, int degree) {
     return "only " + std::to_string(windows) + " correlation windows show a clear peak, " +
            std::to_string(degree + 2) + " are needed for a polynomial of degree " + std::to_string(degree);
@@ -184,6 +206,12 @@ RefinedDispersion refine_correlation_solution(std::span<const double> observed,
         }
     }
     result.coefficients = law;
+    const std::vector<double> model =
+        reference_on_columns(reference_wavelengths, reference_values, law, observed.size(), result.lsf_sigma);
+    result.expected_error =
+        noise_law_error(observed, model, law,
+                        correlation_remeasure(reference_wavelengths, reference_values, law, result.lsf_sigma,
+                                              degree, compute_low, compute_high, zones));
     return result;
 }
 

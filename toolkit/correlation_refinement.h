@@ -27,6 +27,8 @@ inline constexpr int kCorrelationRefinePasses = 5;
 inline constexpr double kCorrelationRefineTolerance = 0.02;  // columns
 inline constexpr double kCorrelationWeakPeak = 0.3;          // correlation coefficient
 inline constexpr double kCorrelationAmbiguousPeak = 0.8;     // a rival's share of the peak
+// Expected error (columns RMS) beyond which the profile is too noisy for a lamp-like law.
+inline constexpr double kCorrelationLampLikeError = 0.2;
 
 // The reference at a real column, NaN where it is not known.
 using ReferenceAt = std::function<double(double)>;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <utility>
 
 #include "toolkit/numeric/filters.h"
 #include "toolkit/numeric/fitting.h"
 #include "toolkit/numeric/interpolation.h"
+#include "toolkit/numeric/savgol.h"
+#include "toolkit/numeric/statistics.h"
+#include "toolkit/response.h"
 
 namespace korvane_util {
 
@@ -119,6 +123,67 @@ double law_change(std::span<const double> old_coefficients, std::span<const doub
         sum += d * d;
     }
     return columns ? std::sqrt(sum / static_cast<double>(columns)) : 0.0;
+}
+
+std::vector<double> profile_noise(std::span<const double> profile, std::span<const double> model) {
+    const std::size_t n = profile.size();
+    if (n < kNoiseSpan) return std::vector<double>(n, 0.0);
+    // The continuum that carries the model onto the profile, read where the model is known.
+    std::vector<double> ratio(n, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t x = 0; x < n; ++x)
+        if (std::isfinite(model[x]) && model[x] > 0.0) ratio[x] = profile[x] / model[x];
+    // Unknown ratios take the nearest known one: first forwards, then backwards for the start.
+    double last = std::numeric_limits<double>::quiet_NaN();
+    for (double& r : ratio) {
+        if (std::isfinite(r))
+            last = r;
+        else
+            r = last;
+    }
+    for (std::size_t x = n; x-- > 0;) {
+        if (std::isfinite(ratio[x]))
+            last = ratio[x];
+        else
+            ratio[x] = last;
+    }
+    if (!std::isfinite(ratio[0])) return std::vector<double>(n, 0.0);
+    const std::size_t window = std::min(kContinuumWindow, n % 2 ? n : n - 1);
+    const std::vector<double> continuum = savgol_filter(ratio, window, kContinuumOrder);
+    std::vector<double> excess(n);
+    for (std::size_t x = 0; x < n; ++x)
+        excess[x] = std::isfinite(model[x]) ? std::abs(profile[x] - continuum[x] * model[x]) : 0.0;
+    std::vector<double> noise(n);
+    const std::size_t half = kNoiseSpan / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t first = std::min(i > half ? i - half : 0, n - kNoiseSpan);
+        std::vector<double> span(excess.begin() + static_cast<std::ptrdiff_t>(first),
+                                 excess.begin() + static_cast<std::ptrdiff_t>(first + kNoiseSpan));
+        noise[i] = 1.4826 * median_inplace(span);  // the sigma of Gaussian residuals
+    }
+    return noise;
+}
+
+double noise_law_error(std::span<const double> profile, std::span<const double> model,
+                       std::span<const double> law, const Remeasure& remeasure) {
+    const std::vector<double> noise = profile_noise(profile, model);
+    std::mt19937_64 random(20240801);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<double> changes;
+    for (int k = 0; k < kNoiseCopies; ++k) {
+        std::vector<double> copy(profile.begin(), profile.end());
+        for (std::size_t x = 0; x < copy.size(); ++x) copy[x] += noise[x] * gauss(random);
+        const std::optional<std::vector<double>> remeasured = remeasure(copy);
+        if (remeasured) changes.push_back(law_change(law, *remeasured, profile.size()));
+    }
+    if (changes.empty()) return std::numeric_limits<double>::quiet_NaN();
+    // A copy whose windows or lines paired up otherwise (kNoiseOutlier times the median change or
+    // more) says how rare such a night is, not how far this one lies.
+    const double limit = kNoiseOutlier * median(changes);
+    double sum = 0.0;
+    int count = 0;
+    for (double change : changes)
+        if (change <= limit) sum += change * change, ++count;
+    return std::sqrt(sum / count);
 }
 
 double parabola_vertex(double before, double middle, double after) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,9 +32,10 @@ struct RefinedDispersion {
     std::vector<double> coefficients;  // highest degree first; empty when abandoned
     double rms = 0.0;                  // angstroms, of the last fit
     std::vector<RefinementPass> passes;
-    double lsf_sigma = 0.0;  // columns, the line spread function found best for the reference
-    bool settled = false;    // the last pass moved less than the tolerance
-    std::string abandoned;   // why the refinement gave up; empty when it gave a solution
+    double lsf_sigma = 0.0;       // columns, the line spread function found best for the reference
+    bool settled = false;         // the last pass moved less than the tolerance
+    double expected_error = 0.0;  // columns RMS over the profile, from noise_law_error
+    std::string abandoned;        // why the refinement gave up; empty when it gave a solution
 };
 
 // A refinement that gave up for `reason`.
@@ -77,6 +79,29 @@ bool strictly_monotonic(std::span<const double> coefficients, std::size_t column
 // wavelengths the two laws give to a column.
 double law_change(std::span<const double> old_coefficients, std::span<const double> new_coefficients,
                   std::size_t columns);
+
+// The noise of each column of a profile that `model` describes (the reference seen through the
+// law found, NaN where unknown): the median size of what is left of the profile once the model,
+// carried by a smooth continuum (kContinuumWindow, kContinuumOrder), is taken away, over
+// kNoiseSpan columns, as the sigma of Gaussian noise. Zero where nothing can be told.
+std::vector<double> profile_noise(std::span<const double> profile, std::span<const double> model);
+
+// Copies of the profile with noise of its own level added, each remeasured by `remeasure` (the
+// law it gives, nullopt when it gives none).
+inline constexpr int kNoiseCopies = 10;
+inline constexpr std::size_t kNoiseSpan = 51;  // columns
+inline constexpr double kNoiseOutlier = 5.0;
+using Remeasure = std::function<std::optional<std::vector<double>>(std::span<const double> profile)>;
+
+// The error a law measured on `profile` carries from the profile's noise: the measurement
+// repeated on kNoiseCopies copies with as much noise again (profile_noise, drawn from a fixed
+// seed), and the RMS over the copies of their law_change from `law`, in columns, copies that
+// moved kNoiseOutlier times the median change or more left out. A measurement
+// that responds to noise linearly moves as far from its law as its law lies from the noiseless
+// one, whatever the correlations between its lines or windows. Copies without a law count as
+// missing; NaN when none gives one.
+double noise_law_error(std::span<const double> profile, std::span<const double> model,
+                       std::span<const double> law, const Remeasure& remeasure);
 
 // Offset from the middle sample of the vertex of the parabola through three equally spaced values
 // (-1, before), (0, middle), (1, after); 0 when they lie on a line.

@@ -468,6 +468,20 @@ TEST_P(RefinedSolution, ComesCloseToTheTrueLawOverTheWholeDetector) {
     EXPECT_NE(refined.run.output.find("Pass 1: "), std::string::npos) << refined.run.output;
     EXPECT_LT(refined.detector, c.solution_bound) << refined.run.output;
     EXPECT_LT(refined.response, c.response_bound);
+    // The refinement tells its own error from the profile's noise, and says when that is too much
+    // for a lamp-like law: on the noisier nights, not on the bright ones.
+    const auto expected = std::find_if(
+        refined.run.lines.begin(), refined.run.lines.end(),
+        [](const std::string& l) { return l.rfind("Expected error of the refined law: ", 0) == 0; });
+    ASSERT_NE(expected, refined.run.lines.end()) << refined.run.output;
+    const double error = std::stod(expected->substr(expected->find(": ") + 2));
+    std::printf("  expected error %.3f columns\n", error);
+    const std::string warning = std::string("Warning: the profile is too noisy for a law within ") +
+                                (c.hot ? "0.1" : "0.2") + " column over the detector.";
+    const bool warned =
+        std::find(refined.run.lines.begin(), refined.run.lines.end(), warning) != refined.run.lines.end();
+    EXPECT_EQ(warned, *c.options != '\0') << refined.run.output;
+    EXPECT_GT(error, 0.5 * refined.detector);
 }
 
 const char* const vega =
@@ -477,10 +491,12 @@ const char* const g_star =
     "\"offset-\", 5, \"none\"]\n";
 
 // The nights of the plain mode -7 and mode -6 tests, and the same made noisier until the S/N per
-// column is 30, where the bounds are doubled and the response smoothed over 20 (201 samples).
-// The simulated law is of degree 3. Mode -7 at S/N 30 misses its doubled bounds (0.2 column and
-// 4 %): 0.22 column and 6.5 %, the noise of the eight lines and of the response itself, and is
-// held to that.
+// column is 30, where the response is smoothed over 20 (201 samples). The simulated law is of
+// degree 3. At S/N 30 the noise itself keeps both modes from lamp-like laws: the eight Balmer
+// lines leave mode -7 about 0.3 column RMS over the detector (0.22 on this night), the 500-column
+// correlation windows mode -6 0.2 to 0.3 (0.25 here), and a 50 A smoothing of the response keeps
+// a percent or two of noise in it; both nights are held to what they reach, and the refinement
+// says that its law is too noisy there.
 const RefineCase refine_cases[] = {
     {"mode -7, lr-star-a", "lr-star-a", "lr-star-a-m7", vega, 1000, "", "3", "6", 0.1, 0.02, true},
     {"mode -7, lr-star-a at S/N 30", "lr-star-a", "lr-star-a-m7", vega, 1000, "--level 1800", "3", "20", 0.3,

@@ -3,9 +3,11 @@
 // curved law with a line spread function of 1.2 columns, from starting laws several columns off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "toolkit/balmer_refinement.h"
@@ -65,17 +67,35 @@ Reference cool_star() {
 }
 
 // The star as the detector records it through the true law: a response sloping by a factor of
-// three over the detector, 40000 electrons per column and photon noise (none with snr 0).
-std::vector<double> observe(const Reference& star, unsigned seed, bool noise = true) {
+// three over the detector, `level` electrons per column and photon noise (none with snr 0).
+std::vector<double> observe(const Reference& star, unsigned seed, bool noise = true, double level = 4e4) {
     std::vector<double> o =
         korvane_util::reference_on_columns(star.wavelengths, star.values, kTrueLaw, kColumns, kLsf);
     std::mt19937 generator(seed);
     std::normal_distribution<double> normal;
     for (std::size_t x = 0; x < kColumns; ++x) {
-        o[x] *= 4e4 * (0.5 + 1.5 * static_cast<double>(x) / kColumns);
+        o[x] *= level * (0.5 + 1.5 * static_cast<double>(x) / kColumns);
         if (noise) o[x] += std::sqrt(o[x]) * normal(generator);
     }
     return o;
+}
+
+// The noise of a column is that of its photons: the square root of its noiseless value.
+TEST(ProfileNoise, FindsThePhotonNoiseUnderTheLines) {
+    for (const Reference& star : {hot_star(), cool_star()}) {
+        const std::vector<double> noiseless = observe(star, 0, false, 1000.0);
+        const std::vector<double> profile = observe(star, 4, true, 1000.0);
+        const std::vector<double> model =
+            korvane_util::reference_on_columns(star.wavelengths, star.values, kTrueLaw, kColumns, kLsf);
+        const std::vector<double> noise = korvane_util::profile_noise(profile, model);
+        ASSERT_EQ(noise.size(), kColumns);
+        // A median over 51 columns scatters by about a fifth; the whole profile's ratio is tighter.
+        std::vector<double> ratio;
+        for (std::size_t x = 0; x < kColumns; ++x) ratio.push_back(noise[x] / std::sqrt(noiseless[x]));
+        for (std::size_t x = 100; x < kColumns; x += 300) EXPECT_NEAR(ratio[x], 1.0, 0.4) << x;
+        std::nth_element(ratio.begin(), ratio.begin() + kColumns / 2, ratio.end());
+        EXPECT_NEAR(ratio[kColumns / 2], 1.0, 0.15);
+    }
 }
 
 // RMS over columns 60 to N - 60 of the distance to the true law, in columns.
@@ -253,5 +273,47 @@ TEST(CorrelationRefinement, AFlatReferenceIsAbandoned) {
     EXPECT_EQ(refined.abandoned,
               "only 0 correlation windows show a clear peak, 4 are needed for a polynomial of degree 2");
 }
+
+// The expected error a refinement gives its law follows the error its laws show on nights that
+// differ by their noise only: faint stars (1000 electrons per column, S/N 20 to 40), eight noise
+// draws each, the refinements started from a law a few columns off.
+struct NoisyCase {
+    const char* name;
+    bool hot;
+};
+
+class ExpectedError : public testing::TestWithParam<NoisyCase> {};
+
+TEST_P(ExpectedError, FollowsTheScatterOfTheLawsOverNoiseDraws) {
+    const bool hot = GetParam().hot;
+    const Reference star = hot ? hot_star() : cool_star();
+    const std::vector<double> start = wrong_law(-1.5, 3.0, 3);
+    double actual = 0.0, expected = 0.0;
+    const int draws = 8;
+    for (int k = 0; k < draws; ++k) {
+        const std::vector<double> profile = observe(star, 100 + k, true, 1000.0);
+        const korvane_util::RefinedDispersion refined =
+            hot ? korvane_util::refine_balmer_solution(profile, star.wavelengths, star.values, start, {}, 3)
+                : korvane_util::refine_correlation_solution(profile, star.wavelengths, star.values, start, 3,
+                                                            3800.0, 7300.0, {{6520.0, 6620.0}});
+        ASSERT_TRUE(refined.abandoned.empty()) << refined.abandoned;
+        const double error = korvane_util::law_change(kTrueLaw, refined.coefficients, kColumns);
+        actual += error * error;
+        expected += refined.expected_error * refined.expected_error;
+    }
+    actual = std::sqrt(actual / draws), expected = std::sqrt(expected / draws);
+    std::printf("%s: law error %.3f columns RMS over the noise draws, expected %.3f\n", GetParam().name,
+                actual, expected);
+    EXPECT_GT(actual, 0.02) << "the noise must show";
+    EXPECT_GT(expected, 0.6 * actual);
+    EXPECT_LT(expected, 1.6 * actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stars, ExpectedError,
+                         testing::Values(NoisyCase{"Balmer lines", true},
+                                         NoisyCase{"Correlation windows", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.hot ? "HotStar" : "CoolStar");
+                         });
 
 }  // namespace
