@@ -399,7 +399,9 @@ FitsHeader load_fits_image_into(const std::string& base, const std::string& exte
     OpenedPrimary opened = open_primary(name, 2, kNotImage);
     const auto rows = static_cast<std::size_t>(opened.axes[1]);
     const auto columns = static_cast<std::size_t>(opened.axes[0]);
-    if (image.rows() != rows || image.columns() != columns) image = Image(rows, columns);
+    // A moved-from image keeps its size but not its storage: the storage counts too.
+    if (image.rows() != rows || image.columns() != columns || image.size() != rows * columns)
+        image = Image(rows, columns);
     read_pixels(opened, name, image.data());
     return std::move(opened.header);
 }

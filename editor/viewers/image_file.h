@@ -32,6 +32,30 @@ FitsImage read_fits_image(const QString& file_name);
 void read_fits_image_later(QObject* context, const QString& file_name, std::function<void(FitsImage)> shown,
                            std::function<void(QString)> failed);
 
+// Reads the images of one viewer, lending each read the storage of an image that viewer no longer
+// holds when the sizes agree. Faulting in the fresh pages of a large image costs more than reading
+// its file, and the frames of a series, which the viewers step through, all have one size; the
+// price is one image's storage kept aside once a second image has been shown.
+class ImageLoader {
+public:
+    ImageLoader();
+    ~ImageLoader();
+    ImageLoader(const ImageLoader&) = delete;
+    ImageLoader& operator=(const ImageLoader&) = delete;
+
+    // Reads the primary unit of file_name (complete name); throws FitsImageError.
+    FitsImage read(const QString& file_name);
+    // As read_fits_image_later.
+    void read_later(QObject* context, const QString& file_name, std::function<void(FitsImage)> shown,
+                    std::function<void(QString)> failed);
+
+private:
+    struct Spare;
+    static FitsImage read_lending(const std::shared_ptr<Spare>& spare, const QString& file_name);
+
+    std::shared_ptr<Spare> spare_;
+};
+
 // The object name of an image: the value of the first of OBJECT, OBJNAME, TARGET, TARGNAME, NAME
 // present in its header; empty when none is present, when that value ends with "-", or when the
 // file cannot be read.

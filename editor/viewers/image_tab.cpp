@@ -106,11 +106,10 @@ void ImageTab::new_img_name() {
 
 void ImageTab::img_display(const QString& file_name) {
     const int request = ++display_request_;
-    read_fits_image_later(
+    loader_.read_later(
         this, file_name,
         [this, request, file_name](FitsImage image) {
             if (request != display_request_) return;
-            auto* view = view_;
             curr_img = image.data;
             view_->show_image(curr_img);
             img_seuil_bas = view_->levels().low;

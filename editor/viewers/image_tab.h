@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "editor/common/editor_state.h"
+#include "editor/viewers/image_file.h"
 #include "toolkit/fits_header.h"
 #include "toolkit/image.h"
 
@@ -88,5 +89,6 @@ private:
     QLabel* bin_posy_label_;
     QTableWidget* header_table_;
     QStatusBar* status_bar_;
+    ImageLoader loader_;
     int display_request_ = 0;
 };

@@ -104,6 +104,30 @@ TEST(FitsFiles, CameraImageLoadsPhysicalValuesAndScalingDoesNotLeakIntoFloatFile
     EXPECT_EQ(keys(copy_header), keys(raw_header));
 }
 
+// Reading into an image reuses its storage when the size agrees; an image whose storage was moved
+// away still says its size and must get storage of its own, and another size gets new storage.
+TEST(FitsFiles, LoadIntoReusesStorageOfTheSameSizeOnly) {
+    TempDir dir;
+    Image frame(2, 3, 7.5);
+    save_fits_image(dir.file("frame"), frame, {}, ".fits");
+    Image target(2, 3);
+    const double* storage = target.data();
+    load_fits_image_into(dir.file("frame"), ".fits", target);
+    EXPECT_EQ(target.data(), storage);
+    EXPECT_EQ(target.values(), frame.values());
+
+    Image moved_away = std::move(target);
+    load_fits_image_into(dir.file("frame"), ".fits", target);
+    EXPECT_EQ(target.values(), frame.values());
+    EXPECT_EQ(moved_away.data(), storage);
+
+    Image other(5, 1, 1.0);
+    load_fits_image_into(dir.file("frame"), ".fits", other);
+    EXPECT_EQ(other.rows(), 2u);
+    EXPECT_EQ(other.columns(), 3u);
+    EXPECT_EQ(other.values(), frame.values());
+}
+
 TEST(FitsFiles, ProfileWithMinimalHeader) {
     TempDir dir;
     const std::vector<double> data{1.5, 2.5, 3.5, 4.5};

@@ -1,6 +1,7 @@
 // Speed of the editor's image view as the observer feels it, on a 6000 x 4000 image: showing it
 // with automatic levels (statistics, 99th percentile by selection, the grey image, one replot),
-// a pan step (one replot), a levels change, and the file read that runs on a worker thread.
+// a pan step (one replot), a levels change, the next frame of a series shown in the same view, and
+// the file read that runs on a worker thread (a frame of a series, and the first frame).
 // Qt Test benchmarks on the offscreen platform; each prints its milliseconds per iteration.
 #include <qcustomplot.h>
 
@@ -73,11 +74,40 @@ private slots:
         }
     }
 
+    // Stepping through a series: each frame is read while the one before is still shown, then
+    // replaces it.
     void file_read_off_the_window() {
         QTemporaryDir dir;
-        const std::string file = dir.filePath("big.fits").toStdString();
-        korvane_util::save_fits_image(file, *image_, {}, "");
-        QBENCHMARK { read_fits_image(QString::fromStdString(file)); }
+        const QString file = dir.filePath("big.fits");
+        korvane_util::save_fits_image(file.toStdString(), *image_, {}, "");
+        ImageLoader loader;
+        FitsImage shown = loader.read(file);
+        shown = loader.read(file);  // from here on a frame's storage waits for the next
+        QBENCHMARK {
+            FitsImage next = loader.read(file);
+            shown = std::move(next);
+        }
+    }
+
+    // The first frame a viewer reads, into memory of its own.
+    void first_file_read() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("big.fits");
+        korvane_util::save_fits_image(file.toStdString(), *image_, {}, "");
+        QBENCHMARK { read_fits_image(file); }
+    }
+
+    // The next frame of a series in a view that shows one: its levels are kept.
+    void next_frame_display() {
+        ImageView view;
+        view.resize(1400, 900);
+        view.show();
+        view.show_image(image_);
+        view.plot()->replot(QCustomPlot::rpImmediateRefresh);
+        QBENCHMARK {
+            view.show_image(image_);
+            view.plot()->replot(QCustomPlot::rpImmediateRefresh);
+        }
     }
 };
 
