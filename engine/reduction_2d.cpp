@@ -59,30 +59,50 @@ std::vector<double> recentring_shifts(std::span<const double> rows) {
     return shifts;
 }
 
-ImageStack prepare_lamp(Sequence& s) {
-    const ObservationEntry& entry = s.target.entry;
-    ImageStack lamp = korvane_util::preprocessing_calib(
-        s.context.working_path, entry.lamp_base, entry.lamp_count, "_dark", "_offset", "_flat",
-        s.target.dark_used, s.target.offset_used, s.target.flat_used, s.context.extension);
-    write_announced_check(s, "_step3", lamp);
-    return lamp;
+void filter_lamp(Sequence& s, ImageStack& lamp) {
+    const RunParameters& p = s.parameters;
+    if (p.wide_source == 0) {
+        s.require_zones();
+        korvane_util::call_img_median_filtering2(lamp, static_cast<int>(p.kernel_size), s.posy0() - s.zone(0),
+                                                 s.posy0() + s.zone(3));
+    }
+    korvane_util::img_gaussian_filtering(lamp, p.sigma_gauss);
 }
 
-void early_filtering(Sequence& s, ImageStack& lamp) {
-    const RunParameters& p = s.parameters;
-    const int kernel = static_cast<int>(p.kernel_size);
-    if (s.does().uses_lamp) {
-        if (p.wide_source == 0) {
-            s.require_zones();
-            korvane_util::call_img_median_filtering2(lamp, kernel, s.posy0() - s.zone(0),
-                                                     s.posy0() + s.zone(3));
+// The lamp images corrected, filtered and added in index order one at a time, so that they never
+// need a stack of their own beside the target stack; the first one is the check files' image.
+Image lamp_sum(Sequence& s) {
+    const ObservationEntry& entry = s.target.entry;
+    korvane_util::CalibrationFrames frames(s.context.working_path, entry.lamp_base, entry.lamp_count, "_dark",
+                                           "_offset", "_flat", s.target.dark_used, s.target.offset_used,
+                                           s.target.flat_used, s.context.extension);
+    Image sum;
+    ImageStack lamp;
+    for (std::size_t k = 0; k < frames.count(); ++k) {
+        FitsHeader header = frames.read(k, lamp);
+        lamp.header(0) = std::move(header);
+        if (k == 0) {
+            write_announced_check(s, "_step3", lamp);
+            sum = Image(lamp.rows(), lamp.columns(), 0.0);
         }
-        korvane_util::img_gaussian_filtering(lamp, p.sigma_gauss);
-    } else if (s.mode() == lamp_to_poly) {
-        korvane_util::call_img_median_filtering2(s.stack, kernel, s.posy0() - s.bin(), s.posy0() + s.bin());
+        filter_lamp(s, lamp);
+        if (k == 0) write_announced_check(s, "_step4", lamp);
+        const std::int64_t* plane = lamp.image(0);
+        for (std::size_t i = 0; i < sum.size(); ++i) sum.data()[i] += static_cast<double>(plane[i]);
+    }
+    return sum;
+}
+
+// The lamp modes filter their lamp images as they add them (lamp_sum).
+void early_filtering(Sequence& s) {
+    if (s.does().uses_lamp) return;
+    if (s.mode() == lamp_to_poly) {
+        const RunParameters& p = s.parameters;
+        korvane_util::call_img_median_filtering2(s.stack, static_cast<int>(p.kernel_size),
+                                                 s.posy0() - s.bin(), s.posy0() + s.bin());
         korvane_util::img_gaussian_filtering(s.stack, p.sigma_gauss);
     }
-    write_announced_check(s, "_step4", s.does().uses_lamp ? lamp : s.stack);
+    write_announced_check(s, "_step4", s.stack);
 }
 
 void find_trace_rows(Sequence& s) {
@@ -122,10 +142,10 @@ std::vector<double> row_values(const Sequence& s) {
     return std::vector<double>(s.result.rows.begin(), s.result.rows.end());
 }
 
-void make_calibration_sum(Sequence& s, const ImageStack& lamp) {
+void make_calibration_sum(Sequence& s, Image lamp) {
     if (!s.does().sums_calibration) return;
     if (s.does().uses_lamp) {
-        s.result.calibration_sum = sum_of(lamp);
+        s.result.calibration_sum = std::move(lamp);
     } else {
         const std::vector<double> shifts = recentring_shifts(row_values(s));
         s.result.calibration_sum = korvane_util::vertical_shift_sum(s.stack, shifts, "linear");
@@ -437,12 +457,11 @@ Image zone_check_image(const Image& sum, double r, const std::vector<double>& sk
 ReducedTarget reduce_target(const RunContext& context, const RunParameters& parameters,
                             const BatchState& state, PreparedTarget& target) {
     Sequence s{{context, parameters, state, target}, target.stack, {}, {}, false};
-    ImageStack lamp;
-    if (s.does().uses_lamp) lamp = prepare_lamp(s);
-    early_filtering(s, lamp);
+    Image lamp;
+    if (s.does().uses_lamp) lamp = lamp_sum(s);
+    early_filtering(s);
     find_trace_rows(s);
-    make_calibration_sum(s, lamp);
-    lamp = ImageStack();
+    make_calibration_sum(s, std::move(lamp));
     check_sky_bounds(s);
     median_and_gaussian_filtering(s);
     correct_tilt(s);

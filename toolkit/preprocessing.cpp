@@ -163,14 +163,22 @@ struct Dark {
     double exposure = 0.0;  // seconds, never 0
 };
 
-Dark make_dark(Image image, const FitsHeader& header, const std::string& file) {
+double dark_exposure(const FitsHeader& header, const std::string& file) {
     const double exposure = exposure_time(header, file);
     if (exposure == 0.0) stop(1, "ERROR: the exposure time of the dark " + file + " is 0.");
-    return {std::move(image), exposure};
+    return exposure;
+}
+
+Dark make_dark(Image image, const FitsHeader& header, const std::string& file) {
+    return {std::move(image), dark_exposure(header, file)};
+}
+
+double dark_coefficient(const FitsHeader& header, const std::string& file, double dark_exposure) {
+    return exposure_time(header, file) / dark_exposure;
 }
 
 double dark_coefficient(const FitsHeader& header, const std::string& file, const Dark& dark) {
-    return exposure_time(header, file) / dark.exposure;
+    return dark_coefficient(header, file, dark.exposure);
 }
 
 struct Masters {
@@ -209,15 +217,34 @@ FlatDivisor flat_divisor(Image flat) {
     return divisor;
 }
 
-// The n corrected pixels from pixel `first` of the frame truncated toward zero into `out`:
-// raw - offset - coefficient x dark with the masters given, then divided by the flat and rescaled
-// when a divisor is given; one sweep.
-void store_corrected(const double* raw, std::size_t first, std::size_t n, const Masters& masters,
-                     double coefficient, const FlatDivisor* divisor, std::int64_t* out) {
-    const double* offset = masters.offset ? masters.offset->data() + first : nullptr;
-    const double* dark = masters.dark ? masters.dark->image.data() + first : nullptr;
-    const double* flat = divisor ? divisor->flat.data() + first : nullptr;
-    const double flat_mean = divisor ? divisor->mean : 0.0;
+// The rows of the masters that go with a block of pixels; null for a master not in use.
+struct MasterRows {
+    const double* offset = nullptr;
+    const double* dark = nullptr;
+    const double* flat = nullptr;  // the divisor
+    double flat_mean = 0.0;
+};
+
+// The masters' pixels from pixel `first` of the frame on.
+MasterRows master_rows(const Masters& masters, const FlatDivisor* divisor, std::size_t first) {
+    MasterRows rows;
+    if (masters.offset) rows.offset = masters.offset->data() + first;
+    if (masters.dark) rows.dark = masters.dark->image.data() + first;
+    if (divisor) {
+        rows.flat = divisor->flat.data() + first;
+        rows.flat_mean = divisor->mean;
+    }
+    return rows;
+}
+
+// The n corrected pixels truncated toward zero into `out`: raw - offset - coefficient x dark with
+// the masters given, then divided by the flat and rescaled when a divisor is given; one sweep.
+void store_corrected(const double* raw, std::size_t n, const MasterRows& masters, double coefficient,
+                     std::int64_t* out) {
+    const double* offset = masters.offset;
+    const double* dark = masters.dark;
+    const double* flat = masters.flat;
+    const double flat_mean = masters.flat_mean;
     const auto count = static_cast<std::ptrdiff_t>(n);
 #pragma omp parallel for schedule(static) if (!omp_in_parallel() && n > kBlockRows * 4096)
     for (std::ptrdiff_t i = 0; i < count; ++i) {
@@ -462,10 +489,10 @@ std::optional<Image> flat_master(const PreprocessingRequest& request, const Mast
 
 // The dark coefficient of a target image; an image without exposure time has its pixels checked
 // first, as they come first when it is read whole.
-double target_coefficient(const Frame& target, const Dark& dark) {
+double target_coefficient(const Frame& target, double dark_exposure) {
     const FitsHeader& header = target.reader.header();
     if (!header.get_real("EXPOSURE") && !header.get_real("EXPTIME")) check_pixels(target);
-    return dark_coefficient(header, target.file, dark);
+    return dark_coefficient(header, target.file, dark_exposure);
 }
 
 // Hot pixels of the raw image and then, after the masters, those the dark shows, replaced in a
@@ -493,15 +520,13 @@ std::int64_t correct_target(const PreprocessingRequest& request, const Frame& ta
         target.reader.read_rows(first, rows, block.data());
         bad += bad_pixels(block.data(), rows * width);
         if (bad != 0) continue;
+        MasterRows correction = master_rows(masters, divisor, start);
         if (hot_pixels) {
             found = remove_target_hot_pixels(request, block, masters, coefficient);
-            const Masters none;  // the masters are subtracted already when the dark showed hot pixels
-            const bool subtracted = masters.dark && request.hot_threshold != 0.0;
-            store_corrected(block.data(), start, rows * width, subtracted ? none : masters, coefficient,
-                            divisor, plane + start);
-        } else {
-            store_corrected(block.data(), start, rows * width, masters, coefficient, divisor, plane + start);
+            if (masters.dark && request.hot_threshold != 0.0)  // the masters are subtracted already
+                correction.offset = correction.dark = nullptr;
         }
+        store_corrected(block.data(), rows * width, correction, coefficient, plane + start);
     }
     report_bad_pixels(bad, target.file);
     return found;
@@ -543,7 +568,7 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
             series_base(request.path, request.raw_name, static_cast<std::int64_t>(k) + 1);
         const Frame target = open_frame(base, request.fits_ext, target_size_name, frame);
         if (k == 0) result.stack = ImageStack(target.reader.rows(), target.reader.columns(), count);
-        const double coefficient = masters.dark ? target_coefficient(target, *masters.dark) : 0.0;
+        const double coefficient = masters.dark ? target_coefficient(target, masters.dark->exposure) : 0.0;
         if (k == 0) result.dark_coefficient = coefficient;
         const std::int64_t found = correct_target(request, target, masters, coefficient,
                                                   divisor ? &*divisor : nullptr, result.stack.image(k));
@@ -554,36 +579,122 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
     return result;
 }
 
+struct CalibrationFrames::Masters {
+    FrameSize frame;
+    std::optional<Frame> offset, dark;
+    double dark_exposure = 0.0;
+    std::optional<FlatDivisor> divisor;
+};
+
+CalibrationFrames::CalibrationFrames(const std::string& path, const std::string& calib_name,
+                                     std::int64_t calib_number, const std::string& dark_name,
+                                     const std::string& offset_name, const std::string& flat_name,
+                                     bool flag_dark, bool flag_offset, bool flag_flat,
+                                     const std::string& fits_ext)
+    : path_(path),
+      calib_name_(calib_name),
+      count_(static_cast<std::size_t>(std::max<std::int64_t>(calib_number, 0))),
+      fits_ext_(fits_ext),
+      masters_(std::make_unique<Masters>()) {
+    print_line("Processing calibration...");
+    if (flag_offset) {
+        masters_->offset = open_frame(path + offset_name, fits_ext, calibration_size_name, masters_->frame);
+        check_pixels(*masters_->offset);
+    }
+    if (flag_dark) {
+        masters_->dark = open_frame(path + dark_name, fits_ext, calibration_size_name, masters_->frame);
+        check_pixels(*masters_->dark);
+        masters_->dark_exposure = dark_exposure(masters_->dark->reader.header(), masters_->dark->file);
+    }
+    if (flag_flat) {
+        auto [flat, header] = load_frame(path + flat_name, fits_ext, calibration_size_name, masters_->frame);
+        masters_->divisor = flat_divisor(std::move(flat));
+    }
+}
+
+CalibrationFrames::~CalibrationFrames() = default;
+
+namespace {
+
+// What each thread reads a lamp image's blocks with: its own readers of the files, so that the
+// threads never share one.
+struct LampReaders {
+    std::optional<FitsImageReader> lamp, offset, dark;
+    Image block, offset_block, dark_block;
+};
+
+}  // namespace
+
+FitsHeader CalibrationFrames::read(std::size_t k, ImageStack& frame) {
+    const std::string base = series_base(path_, calib_name_, static_cast<std::int64_t>(k) + 1);
+    const Frame lamp = open_frame(base, fits_ext_, calibration_size_name, masters_->frame);
+    const std::size_t height = lamp.reader.rows(), width = lamp.reader.columns();
+    const double coefficient = masters_->dark ? target_coefficient(lamp, masters_->dark_exposure) : 0.0;
+    if (frame.rows() != height || frame.columns() != width || frame.count() != 1)
+        frame = ImageStack(height, width, 1);
+    const FlatDivisor* divisor = masters_->divisor ? &*masters_->divisor : nullptr;
+    const auto blocks = static_cast<std::ptrdiff_t>((height + kBlockRows - 1) / kBlockRows);
+    std::vector<std::size_t> bad(static_cast<std::size_t>(blocks), 0);
+    std::exception_ptr failure;
+#pragma omp parallel
+    {
+        LampReaders readers;
+        try {
+            readers.lamp.emplace(lamp.file);
+            if (masters_->offset) readers.offset.emplace(masters_->offset->file);
+            if (masters_->dark) readers.dark.emplace(masters_->dark->file);
+        } catch (...) {
+#pragma omp critical(korvane_lamp_failure)
+            if (!failure) failure = std::current_exception();
+        }
+        readers.block = readers.offset_block = readers.dark_block = Image(kBlockRows, width);
+#pragma omp for schedule(dynamic)
+        for (std::ptrdiff_t b = 0; b < blocks; ++b) {
+            if (failure) continue;
+            const std::size_t first = static_cast<std::size_t>(b) * kBlockRows;
+            const std::size_t rows = std::min(kBlockRows, height - first), size = rows * width;
+            try {
+                readers.lamp->read_rows(first, rows, readers.block.data());
+                MasterRows correction;
+                if (readers.offset) {
+                    readers.offset->read_rows(first, rows, readers.offset_block.data());
+                    correction.offset = readers.offset_block.data();
+                }
+                if (readers.dark) {
+                    readers.dark->read_rows(first, rows, readers.dark_block.data());
+                    correction.dark = readers.dark_block.data();
+                }
+                if (divisor) {
+                    correction.flat = divisor->flat.data() + first * width;
+                    correction.flat_mean = divisor->mean;
+                }
+                bad[static_cast<std::size_t>(b)] = bad_pixels(readers.block.data(), size);
+                store_corrected(readers.block.data(), size, correction, coefficient,
+                                frame.image(0) + first * width);
+            } catch (...) {
+#pragma omp critical(korvane_lamp_failure)
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    std::size_t total = 0;
+    for (std::size_t n : bad) total += n;
+    report_bad_pixels(total, lamp.file);
+    return lamp.reader.header();
+}
+
 ImageStack preprocessing_calib(const std::string& path, const std::string& calib_name,
                                std::int64_t calib_number, const std::string& dark_name,
                                const std::string& offset_name, const std::string& flat_name, bool flag_dark,
                                bool flag_offset, bool flag_flat, const std::string& fits_ext) {
-    print_line("Processing calibration...");
-    FrameSize frame;
-    Masters masters;
-    if (flag_offset) {
-        auto [offset, header] = load_frame(path + offset_name, fits_ext, calibration_size_name, frame);
-        masters.offset = std::move(offset);
-    }
-    if (flag_dark) {
-        auto [dark, header] = load_frame(path + dark_name, fits_ext, calibration_size_name, frame);
-        masters.dark = make_dark(std::move(dark), header, path + dark_name + fits_ext);
-    }
-    std::optional<FlatDivisor> divisor;
-    if (flag_flat) {
-        auto [flat, header] = load_frame(path + flat_name, fits_ext, calibration_size_name, frame);
-        divisor = flat_divisor(std::move(flat));
-    }
-    ImageStack stack;
-    Image image;  // one buffer for every image read: the lamps come while the target stack is held
-    for (std::int64_t i = 1; i <= calib_number; ++i) {
-        const std::string base = series_base(path, calib_name, i);
-        FitsHeader header = load_frame_into(base, fits_ext, calibration_size_name, frame, image);
-        if (i == 1) stack = ImageStack(image.rows(), image.columns(), static_cast<std::size_t>(calib_number));
-        const auto k = static_cast<std::size_t>(i - 1);
-        store_corrected(image.data(), 0, image.size(), masters,
-                        masters.dark ? dark_coefficient(header, base + fits_ext, *masters.dark) : 0.0,
-                        divisor ? &*divisor : nullptr, stack.image(k));
+    CalibrationFrames frames(path, calib_name, calib_number, dark_name, offset_name, flat_name, flag_dark,
+                             flag_offset, flag_flat, fits_ext);
+    ImageStack stack, frame;
+    for (std::size_t k = 0; k < frames.count(); ++k) {
+        FitsHeader header = frames.read(k, frame);
+        if (k == 0) stack = ImageStack(frame.rows(), frame.columns(), frames.count());
+        std::copy_n(frame.image(0), frame.plane_size(), stack.image(k));
         stack.header(k) = std::move(header);
     }
     return stack;

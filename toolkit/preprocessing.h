@@ -9,7 +9,9 @@
 // data stop the engine (korvane_util::stop, status 1) with a message naming what is wrong.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "toolkit/image.h"
@@ -46,7 +48,34 @@ struct PreprocessingResult {
 // into `path`, corrects and stacks the target images, printing its progress lines.
 PreprocessingResult preprocessing(const PreprocessingRequest& request);
 
-// Calibration-lamp images calib_name1 .. calib_nameN of `path` corrected with the masters
+// Calibration-lamp images calib_name1 .. calib_nameN of `path`, corrected one at a time with the
+// masters `path` + name + extension whose flags are set (offset, exposure-scaled dark, then the
+// flat with mean rescaling whatever the flat mode), so that the lamps never need a stack of their
+// own beside the target stack. Prints "Processing calibration..." when made.
+class CalibrationFrames {
+public:
+    CalibrationFrames(const std::string& path, const std::string& calib_name, std::int64_t calib_number,
+                      const std::string& dark_name, const std::string& offset_name,
+                      const std::string& flat_name, bool flag_dark, bool flag_offset, bool flag_flat,
+                      const std::string& fits_ext);
+    ~CalibrationFrames();
+    CalibrationFrames(const CalibrationFrames&) = delete;
+    CalibrationFrames& operator=(const CalibrationFrames&) = delete;
+
+    std::size_t count() const { return count_; }
+    // Lamp image k + 1 corrected into `frame`, a stack of one image (remade when it has another
+    // size); returns the image's header.
+    FitsHeader read(std::size_t k, ImageStack& frame);
+
+private:
+    struct Masters;
+    std::string path_, calib_name_;
+    std::size_t count_;
+    std::string fits_ext_;
+    std::unique_ptr<Masters> masters_;
+};
+
+// The calibration-lamp images of CalibrationFrames as one stack, corrected with the masters
 // `path` + name + extension whose flags are set (offset, exposure-scaled dark, then the flat with
 // mean rescaling whatever the flat mode). Header k of the stack = lamp image k + 1's header.
 ImageStack preprocessing_calib(const std::string& path, const std::string& calib_name,
