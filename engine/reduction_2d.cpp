@@ -16,6 +16,7 @@
 #include "toolkit/preprocessing.h"
 #include "toolkit/sky_subtraction.h"
 #include "toolkit/stack_filters.h"
+#include "toolkit/straightening.h"
 #include "toolkit/trace_geometry.h"
 
 namespace korvane {
@@ -38,10 +39,19 @@ struct Sequence : TargetContext {
     ReducedTarget result;
     std::vector<int> row_numbers;  // trace rows as whole numbers, for the band filters
     bool rows_measured = false;
+    // The smoothing and corrections of the stack not made yet: they are made together in one
+    // sweep when the stack is next read.
+    korvane_util::Straightening pending;
 
     // Sky-zone offset i (0..3) as a whole number.
     int zone(std::size_t i) const { return static_cast<int>(state.sky_zones.at(i)); }
 };
+
+// Makes the pending smoothing and corrections of the stack.
+void straighten_stack(Sequence& s) {
+    korvane_util::straighten(s.stack, s.pending);
+    s.pending = {};
+}
 
 template <class T>
 Image sum_of(const korvane_util::Stack<T>& stack) {
@@ -189,8 +199,9 @@ void median_and_gaussian_filtering(Sequence& s) {
     }
     if (p.sigma_gauss > 0) {
         print_line("Gaussian filtering...");
-        korvane_util::img_gaussian_filtering(s.stack, p.sigma_gauss);
+        s.pending.sigma = p.sigma_gauss;
     }
+    if (s.check()) straighten_stack(s);
     write_announced_check(s, "_step7", s.stack);
 }
 
@@ -201,9 +212,11 @@ void correct_tilt(Sequence& s) {
     print_line((s.target.tilt_computed ? "Computed tilt angle = " : "Predefined tilt angle = ") +
                fixed(tilt, 3));
     if (tilt != 0.0) {
-        korvane_util::correct_tilt(s.stack, tilt);
+        s.pending.tilt = tilt;
+        print_line("");  // where the stack's correction ends its messages
         if (s.does().sums_calibration) korvane_util::correct_tilt_one(s.result.calibration_sum, tilt);
     }
+    if (s.check()) straighten_stack(s);
     write_announced_check(s, "_step8", s.stack);
 }
 
@@ -249,6 +262,7 @@ std::optional<double> slant_line_columns(Sequence& s) {
             } else if (s.does().lateral) {
                 announce_check("_step61");
                 s.require_zones();
+                straighten_stack(s);
                 const Image lateral =
                     korvane_util::get_calib_lateral(s.stack, s.posy0() - s.zone(0), s.posy0() - s.zone(1),
                                                     s.posy0() + s.zone(2), s.posy0() + s.zone(3));
@@ -312,7 +326,9 @@ void correct_slant(Sequence& s, std::optional<double> automatic_column) {
     }
     s.result.slant_angle = slant;
     if (slant != 0.0) {
-        korvane_util::correct_slant(s.stack, slant, s.posy0());
+        s.pending.slant = slant;
+        s.pending.slant_row = s.posy0();
+        print_line("");  // where the stack's correction ends its messages
         if (s.does().sums_calibration)
             korvane_util::correct_slant_one(s.result.calibration_sum, slant, s.posy0());
     }
@@ -322,10 +338,13 @@ void correct_smile(Sequence& s) {
     const double radius = s.parameters.smile_radius;
     if (radius != 0.0) {
         print_line("Smile correction...");
-        korvane_util::correct_smile(s.stack, s.posy0(), -radius);
+        s.pending.smile_radius = -radius;
+        s.pending.smile_row = s.posy0();
+        print_line("");  // where the stack's correction ends its messages
         if (s.does().sums_calibration)
             korvane_util::correct_smile_one(s.result.calibration_sum, s.posy0(), -radius);
     }
+    straighten_stack(s);
     const Image first = image_as_doubles(s.stack, 0);
     write_check_image(s.context, "_check_smile", first, s.first_header());
     if (s.does().sums_calibration)

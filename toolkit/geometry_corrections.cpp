@@ -80,23 +80,6 @@ void shift_rows(T* plane, std::size_t rows, std::size_t columns, const std::vect
     }
 }
 
-std::vector<double> slant_shifts(std::size_t rows, double angle_degrees, double posy) {
-    const double r = -angle_degrees * kRadiansPerDegree;
-    std::vector<double> d(rows);
-    for (std::size_t j = 0; j < rows; ++j) d[j] = (static_cast<double>(j) - posy) * r;
-    return d;
-}
-
-std::vector<double> smile_shifts(std::size_t rows, double y0, double radius) {
-    std::vector<double> d(rows);
-    for (std::size_t j = 0; j < rows; ++j) {
-        const double t = static_cast<double>(j) - y0;
-        d[j] = t * t / (2.0 * radius) + std::pow(t, 4) / (8.0 * std::pow(radius, 3)) +
-               5.0 * std::pow(t, 6) / (16.0 * std::pow(radius, 5));
-    }
-    return d;
-}
-
 int spline_order(std::string_view mode) {
     if (mode == "nearest") return 0;
     if (mode == "quadratic") return 2;
@@ -145,6 +128,23 @@ std::vector<double> tilt_shifts(std::size_t columns, double angle_degrees) {
     const double centre = static_cast<double>(columns) / 2.0;
     std::vector<double> d(columns);
     for (std::size_t i = 0; i < columns; ++i) d[i] = (static_cast<double>(i) - centre) * r;
+    return d;
+}
+
+std::vector<double> slant_shifts(std::size_t rows, double angle_degrees, double posy) {
+    const double r = -angle_degrees * kRadiansPerDegree;
+    std::vector<double> d(rows);
+    for (std::size_t j = 0; j < rows; ++j) d[j] = (static_cast<double>(j) - posy) * r;
+    return d;
+}
+
+std::vector<double> smile_shifts(std::size_t rows, double y0, double radius) {
+    std::vector<double> d(rows);
+    for (std::size_t j = 0; j < rows; ++j) {
+        const double t = static_cast<double>(j) - y0;
+        d[j] = t * t / (2.0 * radius) + std::pow(t, 4) / (8.0 * std::pow(radius, 3)) +
+               5.0 * std::pow(t, 6) / (16.0 * std::pow(radius, 5));
+    }
     return d;
 }
 

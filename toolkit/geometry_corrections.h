@@ -37,6 +37,8 @@ template <class T>
 Plane<T>& correct_slant_one(Plane<T>& image, double angle_degrees, double posy);
 template <class T>
 Stack<T>& correct_slant(Stack<T>& stack, double angle_degrees, double posy);
+// The shifts d of the rows of a plane `rows` high under a slant of angle θ about row posy.
+std::vector<double> slant_shifts(std::size_t rows, double angle_degrees, double posy);
 
 // Smile of radius R about row y0: with t = j - y0, row j moves by
 // d = t^2/(2R) + t^4/(8R^3) + 5 t^6/(16R^5): the new value at column x is the row's value at x + d.
@@ -44,6 +46,8 @@ template <class T>
 Plane<T>& correct_smile_one(Plane<T>& image, double y0, double radius);
 template <class T>
 Stack<T>& correct_smile(Stack<T>& stack, double y0, double radius);
+// The shifts d of the rows of a plane `rows` high under a smile of radius R about row y0.
+std::vector<double> smile_shifts(std::size_t rows, double y0, double radius);
 
 // New stack whose image n is image n moved down by shifts[n] rows: value at (y, x) = the image's
 // spline interpolation at (y - shifts[n], x), 0 outside. mode "nearest", "linear", "quadratic" or

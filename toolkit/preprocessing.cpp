@@ -305,38 +305,50 @@ Series open_series(const PreprocessingRequest& request, const std::string& name,
 }
 
 // Runs combine(first row, row count, lanes) for every block of rows of the series, lane j holding
-// the block of image j (its pixels checked) as `stride` doubles. The images are read on all the
-// threads, then combined on all of them; a faulty image stops once every block is read.
+// the block of image j as `stride` doubles. Each thread reads and combines whole blocks with
+// readers of its own, so that the threads never wait for each other; a faulty image stops once
+// every block is made, the first in order.
 template <class Combine>
 void each_series_block(const Series& series, Combine combine) {
     const std::size_t n = series.frames.size();
     const std::size_t height = series.frames.front().reader.rows();
     const std::size_t width = series.frames.front().reader.columns();
     const std::size_t stride = kBlockRows * width;
-    std::vector<double> lanes(n * stride);
+    const auto blocks = static_cast<std::ptrdiff_t>((height + kBlockRows - 1) / kBlockRows);
     std::vector<std::size_t> bad(n, 0);
     std::vector<std::exception_ptr> errors(n);
 #pragma omp parallel
-    for (std::size_t first = 0; first < height; first += kBlockRows) {
-        const std::size_t count = std::min(kBlockRows, height - first);
+    {
+        std::vector<std::optional<FitsImageReader>> readers(n);
+        std::vector<std::size_t> thread_bad(n, 0);
+        std::vector<std::exception_ptr> thread_errors(n);
+        std::vector<double> lanes(n * stride);
 #pragma omp for schedule(dynamic)
-        for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); ++j) {
-            const auto i = static_cast<std::size_t>(j);
-            if (errors[i]) continue;
-            const HeldStops held;
-            try {
-                series.frames[i].reader.read_rows(first, count, lanes.data() + i * stride);
-                bad[i] += bad_pixels(lanes.data() + i * stride, count * width);
-            } catch (...) {
-                errors[i] = std::current_exception();
+        for (std::ptrdiff_t b = 0; b < blocks; ++b) {
+            const std::size_t first = static_cast<std::size_t>(b) * kBlockRows;
+            const std::size_t count = std::min(kBlockRows, height - first);
+            for (std::size_t j = 0; j < n; ++j) {
+                if (thread_errors[j]) continue;
+                const HeldStops held;
+                try {
+                    if (!readers[j]) readers[j].emplace(series.frames[j].file);
+                    readers[j]->read_rows(first, count, lanes.data() + j * stride);
+                    thread_bad[j] += bad_pixels(lanes.data() + j * stride, count * width);
+                } catch (...) {
+                    thread_errors[j] = std::current_exception();
+                }
             }
+            combine(first, count, lanes.data(), stride);
         }
-        combine(first, count, lanes.data(), stride);
-#pragma omp barrier
+#pragma omp critical(korvane_series_faults)
+        for (std::size_t j = 0; j < n; ++j) {
+            bad[j] += thread_bad[j];
+            if (!errors[j]) errors[j] = thread_errors[j];
+        }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (errors[i]) rethrow_in_turn(errors[i]);
-        report_bad_pixels(bad[i], series.frames[i].file);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (errors[j]) rethrow_in_turn(errors[j]);
+        report_bad_pixels(bad[j], series.frames[j].file);
     }
 }
 
@@ -347,16 +359,11 @@ Image series_median(const Series& series) {
     const std::size_t width = series.frames.front().reader.columns();
     Image result(series.frames.front().reader.rows(), width);
     const SelectionNetwork network = median_network(n);
-    std::vector<std::vector<double>> thread_lanes(static_cast<std::size_t>(omp_get_max_threads()));
     each_series_block(
         series, [&](std::size_t first, std::size_t count, const double* block, std::size_t stride) {
-            std::vector<double>& lanes = thread_lanes[static_cast<std::size_t>(omp_get_thread_num())];
-            lanes.resize(n * batch);
+            std::vector<double> lanes(n * batch);
             const std::size_t size = count * width;
-            const auto batches = static_cast<std::ptrdiff_t>((size + batch - 1) / batch);
-#pragma omp for schedule(static)
-            for (std::ptrdiff_t b = 0; b < batches; ++b) {
-                const std::size_t start = static_cast<std::size_t>(b) * batch;
+            for (std::size_t start = 0; start < size; start += batch) {
                 const std::size_t values = std::min(batch, size - start);
                 for (std::size_t j = 0; j < n; ++j)
                     std::copy_n(block + j * stride + start, values, lanes.data() + j * batch);
@@ -444,9 +451,7 @@ MasterImage mean_of_flats(const PreprocessingRequest& request, const Masters& ma
                       [&](std::size_t first, std::size_t count, const double* block, std::size_t stride) {
                           const std::size_t start = first * width;
                           double* sum = master.image.data() + start;
-#pragma omp for schedule(static)
-                          for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(count * width); ++p) {
-                              const auto i = static_cast<std::size_t>(p);
+                          for (std::size_t i = 0; i < count * width; ++i) {
                               double total = 0.0;
                               for (std::size_t j = 0; j < n; ++j) {
                                   double v = block[j * stride + i];

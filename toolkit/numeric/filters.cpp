@@ -339,39 +339,61 @@ void gaussian_row(T* row, std::size_t columns, const std::vector<double>& kernel
     for (std::size_t c = 0; c < columns; ++c) row[c] = stored<T>(filtered[c]);
 }
 
+}  // namespace
+
 // Both passes in one sweep down the plane. The first pass makes each output row a weighted sum of
 // whole input rows (the same order of operations per pixel as correlate_line, along the columns),
-// read from a ring of the 2 r + 1 input rows around it, each copied before its own output row is
-// written; the second pass then smooths that output row along itself, as it depends on no other.
+// read from a ring of the 2 r + 1 input rows around it, each copied when first needed; the second
+// pass then smooths that output row along itself, as it depends on no other.
+template <class T>
+GaussianRows<T>::GaussianRows(std::size_t rows, std::size_t columns, std::vector<double> kernel, Loader load)
+    : rows_(rows),
+      columns_(columns),
+      kernel_(std::move(kernel)),
+      load_(std::move(load)),
+      ring_(kernel_.size() * columns),
+      held_(kernel_.size(), -1),
+      sum_(columns),
+      filtered_(columns),
+      out_(columns) {}
+
+template <class T>
+const double* GaussianRows<T>::input_row(std::ptrdiff_t r) {
+    const std::size_t slot = static_cast<std::size_t>(r) % kernel_.size();
+    double* copy = ring_.data() + slot * columns_;
+    if (held_[slot] != r) {
+        load_(static_cast<std::size_t>(r), copy);
+        held_[slot] = r;
+    }
+    return copy;
+}
+
+template <class T>
+const T* GaussianRows<T>::next() {
+    const std::ptrdiff_t radius = to_signed(kernel_.size() / 2);
+    const double* weight = kernel_.data() + radius;
+    const auto r = to_signed(next_++);
+    const double* centre = input_row(r);
+    for (std::size_t c = 0; c < columns_; ++c) sum_[c] = centre[c] * weight[0];
+    for (std::ptrdiff_t d = radius; d >= 1; --d) {
+        const double* above = input_row(mirror_index(r - d, to_signed(rows_)));
+        const double* below = input_row(mirror_index(r + d, to_signed(rows_)));
+        for (std::size_t c = 0; c < columns_; ++c) sum_[c] += (above[c] + below[c]) * weight[d];
+    }
+    for (std::size_t c = 0; c < columns_; ++c) out_[c] = stored<T>(sum_[c]);
+    gaussian_row(out_.data(), columns_, kernel_, line_, filtered_);
+    return out_.data();
+}
+
+namespace {
+
 template <class T>
 void gaussian_plane(T* plane, std::size_t rows, std::size_t columns, const std::vector<double>& kernel) {
-    const std::ptrdiff_t radius = to_signed(kernel.size() / 2);
-    const double* weight = kernel.data() + radius;
-    std::vector<double> ring(kernel.size() * columns);
-    std::vector<std::ptrdiff_t> held(kernel.size(), -1);
-    const auto input_row = [&](std::ptrdiff_t r) -> const double* {
-        const std::size_t slot = static_cast<std::size_t>(r) % kernel.size();
-        double* copy = ring.data() + slot * columns;
-        if (held[slot] != r) {
-            const T* source = plane + static_cast<std::size_t>(r) * columns;
-            for (std::size_t c = 0; c < columns; ++c) copy[c] = static_cast<double>(source[c]);
-            held[slot] = r;
-        }
-        return copy;
-    };
-    std::vector<double> sum(columns), line, filtered(columns);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const double* centre = input_row(to_signed(r));
-        for (std::size_t c = 0; c < columns; ++c) sum[c] = centre[c] * weight[0];
-        for (std::ptrdiff_t d = radius; d >= 1; --d) {
-            const double* above = input_row(mirror_index(to_signed(r) - d, to_signed(rows)));
-            const double* below = input_row(mirror_index(to_signed(r) + d, to_signed(rows)));
-            for (std::size_t c = 0; c < columns; ++c) sum[c] += (above[c] + below[c]) * weight[d];
-        }
-        T* out = plane + r * columns;
-        for (std::size_t c = 0; c < columns; ++c) out[c] = stored<T>(sum[c]);
-        gaussian_row(out, columns, kernel, line, filtered);
-    }
+    GaussianRows<T> smoothed(rows, columns, kernel, [&](std::size_t r, double* out) {
+        const T* source = plane + r * columns;
+        for (std::size_t c = 0; c < columns; ++c) out[c] = static_cast<double>(source[c]);
+    });
+    for (std::size_t r = 0; r < rows; ++r) std::copy_n(smoothed.next(), columns, plane + r * columns);
 }
 
 }  // namespace
@@ -395,6 +417,8 @@ void gaussian_filter(T* plane, std::size_t rows, std::size_t columns, double sig
 
 template void median_filter(double*, std::size_t, std::size_t, const PlaneRegion&, int);
 template void median_filter(std::int64_t*, std::size_t, std::size_t, const PlaneRegion&, int);
+template class GaussianRows<double>;
+template class GaussianRows<std::int64_t>;
 template void opt_median_filtering(double*, std::size_t, std::size_t, int, std::ptrdiff_t, std::ptrdiff_t);
 template void opt_median_filtering(std::int64_t*, std::size_t, std::size_t, int, std::ptrdiff_t,
                                    std::ptrdiff_t);

@@ -91,6 +91,32 @@ double gaussian_window(double sigma);
 // scipy.ndimage.gaussian_filter1d(mode="reflect", truncate=4.0). sigma <= 0 returns a copy.
 std::vector<double> gaussian_filter1d(std::span<const double> values, double sigma);
 
+// The rows of a rows x columns plane smoothed as gaussian_filter smooths it (first along the
+// columns, then along each row, an integer plane truncated after each pass), made one at a time
+// from the top. `load(r, out)` writes input row r as doubles; it is called when an output row
+// first needs it and, for every row, before the output row of the same number is handed out, so
+// that a caller may write each smoothed row back over its source row. `kernel` is
+// gaussian_kernel's, of more than one weight.
+template <class T>
+class GaussianRows {
+public:
+    using Loader = std::function<void(std::size_t row, double* out)>;
+    GaussianRows(std::size_t rows, std::size_t columns, std::vector<double> kernel, Loader load);
+    // Columns smoothed values of the next row, valid until the next call.
+    const T* next();
+
+private:
+    const double* input_row(std::ptrdiff_t r);
+
+    std::size_t rows_, columns_, next_ = 0;
+    std::vector<double> kernel_;
+    Loader load_;
+    std::vector<double> ring_;          // the 2 r + 1 input rows around the next output row
+    std::vector<std::ptrdiff_t> held_;  // input row held by each ring slot, -1 for none
+    std::vector<double> sum_, line_, filtered_;
+    std::vector<T> out_;
+};
+
 // Plane smoothed in place by the Gaussian of `sigma` pixels: first along each column, then along
 // each row (scipy.ndimage.gaussian_filter's axis order); an integer plane is truncated after each
 // pass. sigma <= 0 does nothing.
