@@ -270,6 +270,20 @@ TEST(SimulatorNight, ANoiseSeedChangesTheFramesAndNotTheTruth) {
         EXPECT_NE(file_text(one.file(frame)), file_text(two.file(frame))) << frame;
 }
 
+// Column of an absorption line near `column` in a column profile: the centroid of its depth below
+// the straight continuum through the ends of a window of 8 columns each side.
+double absorption_centroid(const std::vector<double>& raw, double column) {
+    const int c = static_cast<int>(std::lround(column));
+    const double left = raw[c - 8], right = raw[c + 8];
+    std::vector<double> depth(raw.size(), 0.0);
+    for (int k = c - 7; k <= c + 7; ++k) depth[k] = left + (right - left) * (k - c + 8) / 16.0 - raw[k];
+    return centroid(depth, c - 7, c + 7, 0.0);
+}
+
+double observed_column(const korvane_sim::NightPlan& plan, double rest) {
+    return plan.instrument.column_of(rest * (1.0 + plan.target.velocity / korvane_sim::speed_of_light));
+}
+
 // The validation lines stand in the noiseless column profile where the truth puts them, spread
 // over the detector with their sub-pixel phases.
 TEST(SimulatorNight, ValidationLinesLieAtTheirTrueColumns) {
@@ -283,17 +297,35 @@ TEST(SimulatorNight, ValidationLinesLieAtTheirTrueColumns) {
     const std::vector<double> raw = korvane_util::load_spec_fits(dir.file("truth_raw.fits")).first;
     double phases = 0.0;
     for (double rest : plan.validation_lines) {
-        const double column =
-            plan.instrument.column_of(rest * (1.0 + plan.target.velocity / korvane_sim::speed_of_light));
-        const int c = static_cast<int>(std::lround(column));
-        // Depth below the straight continuum through the ends of a window of 8 columns each side.
-        const double left = raw[c - 8], right = raw[c + 8];
-        std::vector<double> depth(raw.size(), 0.0);
-        for (int k = c - 7; k <= c + 7; ++k) depth[k] = left + (right - left) * (k - c + 8) / 16.0 - raw[k];
-        EXPECT_NEAR(centroid(depth, c - 7, c + 7, 0.0), column, 0.02) << rest;
+        const double column = observed_column(plan, rest);
+        EXPECT_NEAR(absorption_centroid(raw, column), column, 0.02) << rest;
         phases += column - std::floor(column);
     }
     EXPECT_NEAR(phases / 12.0, 0.5, 0.15);
+}
+
+// A wavelength error moves the target's lines by that many angstroms on the detector and leaves
+// the lamp frames as they were.
+TEST(SimulatorNight, AWavelengthErrorMovesTheTargetAndNotTheLamp) {
+    korvane_test::TempDir plain, moved;
+    korvane_sim::Overrides o = small_night(5);
+    o.columns = 1800;
+    o.validation_lines = 6;
+    const auto* scenario = korvane_sim::find_scenario("hr-lamp");
+    korvane_sim::write_night(scenario->build(o), plain.path());
+    o.wavelength_error = 0.3;
+    const auto plan = scenario->build(o);
+    korvane_sim::write_night(plan, moved.path());
+    const std::vector<double> raw = korvane_util::load_spec_fits(moved.file("truth_raw.fits")).first;
+    for (double rest : plan.validation_lines) {
+        const double column = plan.instrument.column_of(
+            rest * (1.0 + plan.target.velocity / korvane_sim::speed_of_light) + 0.3);
+        EXPECT_NEAR(absorption_centroid(raw, column), column, 0.02) << rest;
+    }
+    EXPECT_EQ(file_text(plain.file("neon-1.fits")), file_text(moved.file("neon-1.fits")));
+    EXPECT_NE(file_text(plain.file("vega-1.fits")), file_text(moved.file("vega-1.fits")));
+    EXPECT_NE(file_text(moved.file("truth.json")).find("\"wavelength_error_angstroms\": 0.3"),
+              std::string::npos);
 }
 
 // Every scenario writes its series by the naming rule, its observation file, its configurations

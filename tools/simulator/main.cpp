@@ -4,16 +4,20 @@
 //   korvane-sim SCENARIO DIR [--seed N] [--noise-seed N] [--rows N] [--columns N] [--targets N]
 //               [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]
 //               [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines N]
+//               [--wavelength-error A]
 //
 // --noise-seed draws only the frames' noise anew: the same night otherwise. --level sets the
 // target's median electrons per column per exposure: a fainter target is a noisier night.
-// --validation-lines adds N narrow lines of known wavelength to the target (listed
-// in truth.json under target/validation_lines) and, unless their own options say otherwise,
-// makes the star six times brighter over forty exposures with sixty flats and ten lamp frames,
+// --wavelength-error moves the target's light (star and atmosphere, telluric lines included) A
+// angstroms redder on the detector than the lamps and the calibration say: a night whose
+// wavelength scale is known to be wrong by A. --validation-lines adds N narrow lines of known wavelength to
+// the target (listed in truth.json under target/validation_lines) and, unless their own options say
+// otherwise, makes the star six times brighter over forty exposures with sixty flats and ten lamp frames,
 // without water-vapour lines.
 //
-// The water-vapour model atmo_molecular/h2o_synthetic.fits beside the program, when it is there,
-// is applied to every target observed through the air unless --no-telluric is given.
+// --telluric FILE applies a molecular transmission profile (the water-vapour model
+// atmo_molecular/h2o_synthetic.fits beside the program, for one) to every target observed through
+// the air; without it, or after --no-telluric, the nights have no molecular lines.
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -34,7 +38,8 @@ constexpr std::string_view usage =
     "       korvane-sim SCENARIO DIR [--seed N] [--noise-seed N] [--rows N] [--columns N] [--targets N]\n"
     "                   [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]\n"
     "                   [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines "
-    "N]";
+    "N]\n"
+    "                   [--wavelength-error A]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvane-sim: %s\n%s\n", message.c_str(), std::string(usage).c_str());
@@ -100,12 +105,16 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             ok = positive(o.exposure);
         else if (option == "--level")
             ok = positive(o.level);
+        else if (option == "--wavelength-error")
+            ok = parse(text, o.wavelength_error);
         else if (option == "--validation-lines") {
             std::optional<int> count;
             ok = integer(count, 1);
             o.validation_lines = count.value_or(0);
         } else if (option == "--profile")
             o.profile = text;
+        else if (option == "--telluric")
+            o.telluric = text;
         else
             return "unknown option " + std::string(option);
         if (!ok) return "bad value " + std::string(text) + " for " + std::string(option);
@@ -127,9 +136,6 @@ int main(int argc, char** argv) {
     const auto* scenario = korvane_sim::find_scenario(argv[1]);
     if (scenario == nullptr) return fail("unknown scenario " + std::string(argv[1]) + " (see --list)");
     Overrides overrides;
-    const auto beside = (std::filesystem::absolute(argv[0]).lexically_normal().parent_path() /
-                         "atmo_molecular" / "h2o_synthetic.fits");
-    if (std::filesystem::exists(beside)) overrides.telluric = beside.string();
     if (const auto error = read_options(argc, argv, overrides); !error.empty()) return fail(error);
     try {
         const auto plan = scenario->build(overrides);

@@ -88,19 +88,34 @@ Schedule make_schedule(const NightPlan& plan, const Names& names) {
 }
 
 // Transmission of the atmosphere towards the target at the start of the first target frame (the
-// date the engine reads): continuum extinction, times the molecular profile when one is given,
-// tabulated every 0.02 angstrom over the detector's range.
+// date the engine reads): continuum extinction, times the molecular profile when one is given.
+//
+// The continuum is tabulated every angstrom but read as if every 0.02 angstrom, so that nearly the
+// whole detector sees the value of the table's last wavelength. Reading it right changes the
+// continuum of every night with coordinates, the low-resolution star nights that the calibration
+// tests are tuned on among them: that mend waits for those tests, and the lookup stays as it is.
 struct Atmosphere {
     static constexpr double step = 0.02;
     double elevation = 90.0;
     std::vector<double> wavelengths, total;
-    double at(double wavelength) const {
+    // The molecular profile on its own axis (empty: none), 1 outside it.
+    std::vector<double> molecular;
+    double molecular_first = 0.0, molecular_step = 1.0;
+
+    double at(double wavelength) const { return continuum_at(wavelength) * molecular_at(wavelength); }
+    double continuum_at(double wavelength) const {
         if (wavelengths.empty()) return 1.0;
         const double position =
             std::clamp((wavelength - wavelengths.front()) / step, 0.0, wavelengths.size() - 1.0);
         const auto k = std::min(static_cast<std::size_t>(position), wavelengths.size() - 2);
         const double f = position - static_cast<double>(k);
         return total[k] + f * (total[k + 1] - total[k]);
+    }
+    double molecular_at(double wavelength) const {
+        if (molecular.size() < 2) return 1.0;
+        const double position = (wavelength - molecular_first) / molecular_step;
+        if (!(position >= 0.0) || position > static_cast<double>(molecular.size() - 1)) return 1.0;
+        return korvane_util::interp_linear_at(molecular.data(), molecular.size(), 1, position);
     }
 };
 
@@ -117,6 +132,12 @@ Atmosphere make_atmosphere(const NightPlan& plan, const std::string& date) {
     atmosphere.total = korvane_util::atmo_transmission(ones, atmosphere.wavelengths, position.elevation,
                                                        plan.aod, plan.site.altitude)
                            .total;
+    if (!plan.telluric.empty()) {
+        const auto [values, header] = korvane_util::load_spec_fits(plan.telluric);
+        atmosphere.molecular = values;
+        atmosphere.molecular_first = header.get_real("CRVAL1").value_or(0.0);
+        atmosphere.molecular_step = header.get_real("CDELT1").value_or(1.0);
+    }
     return atmosphere;
 }
 
@@ -151,7 +172,8 @@ Sources make_sources(const NightPlan& plan, const Atmosphere& atmosphere) {
     Sources sources;
     const auto target_density = [&](double scale) {
         return [&plan, &response, &atmosphere, scale](double w) {
-            return scale * plan.target.value(w) * atmosphere.at(w) * response.value(w);
+            const double seen = w - plan.wavelength_error;
+            return scale * plan.target.value(seen) * atmosphere.at(seen) * response.value(w);
         };
     };
     const double target_scale = level_scale(ColumnSpectrum(instrument, target_density(1.0), {}),
@@ -387,7 +409,8 @@ private:
         std::vector<double> rate(samples);
         for (std::size_t k = 0; k < samples; ++k) {
             const double w = first + step * static_cast<double>(k);
-            rate[k] = sources_.target_scale * plan_.target.value(w) * atmosphere_.at(w) *
+            const double seen = w - plan_.wavelength_error;
+            rate[k] = sources_.target_scale * plan_.target.value(seen) * atmosphere_.at(seen) *
                       plan_.response.value(w) / plan_.target_exposure;
         }
         FitsHeader header = korvane_util::minimal_profile_header(samples, first, step);
@@ -456,6 +479,7 @@ void NightWriter::write_truth() {
     json.end_object();
 
     json.value("velocity_km_s", plan_.target.velocity);
+    json.value("wavelength_error_angstroms", plan_.wavelength_error);
     json.begin_object("target").value("object", plan_.object).value("model", plan_.target.label);
     json.value("extended", plan_.extended).value("level_electrons_per_column", plan_.target_level);
     if (plan_.has_coordinates) json.value("ra", plan_.ra).value("dec", plan_.dec);

@@ -53,7 +53,10 @@ struct NightPlan {
     double ra = 0.0, dec = 0.0;  // degrees
     double aod = 0.1;            // aerosol optical depth at 0.55 um
     std::string telluric;  // molecular transmission profile (water vapour) applied to the target, or empty
-    double drift = 0.6;    // rms of the trace row drift between images, rows
+    // Angstroms by which the target's light (star and atmosphere) falls redder on the detector than
+    // the lamps and the night's dispersion law say, as a flexure between exposures would make it.
+    double wavelength_error = 0.0;
+    double drift = 0.6;  // rms of the trace row drift between images, rows
 
     // sky, per pixel and per exposure
     double sky_level = 150.0;       // continuum electrons per column
