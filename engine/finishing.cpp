@@ -14,6 +14,8 @@
 #include "engine/plots.h"
 #include "engine/profile_corrections.h"
 #include "engine/run_context.h"
+#include "engine/telluric_self_check.h"
+#include "engine/uncertainty_spectrum.h"
 #include "toolkit/console.h"
 #include "toolkit/fits_files.h"
 #include "toolkit/numeric/savgol.h"
@@ -201,6 +203,9 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
     ProfileSet profiles;
     profiles.stacked =
         Spectrum{stacked_profile(calibrated), calibrated.grid, grid_profile_header(calibrated.grid)};
+    if (parameters.error_spectrum == 1)
+        profiles.variance = Spectrum{stacked_variance(reduced, calibrated), calibrated.grid,
+                                     grid_profile_header(calibrated.grid)};
     if (check) {
         announce_check("_step16");
         write_check_profile(context, "_profile4", profiles.stacked.values, calibrated.grid);
@@ -213,6 +218,8 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
     const std::optional<double> velocity =
         apply_corrections(context, parameters, state, target, reduced, calibrated, profiles);
     Spectrum& stacked = profiles.stacked;
+    const std::optional<TelluricShift> telluric = measure_telluric_shift(stacked, velocity);
+    if (telluric) report_telluric_shift(*telluric, calibrated.dispersion);
 
     const std::string date = first_date(target);
     add_final_keys(stacked.header, parameters, target, resolving_power, velocity, julian_date_text(date));
@@ -238,6 +245,12 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
     save_image_file(path + base_name + "_2D", reduced.object_sum, target.stack.header(0), extension);
     save_profile_file(profile_file, stacked.values, stacked.header);
     std::vector<std::string> outputs{profile_file};
+    if (profiles.variance) {
+        const std::string error_file = path + base_name + "_err" + extension;
+        write_error_spectrum(error_file, *profiles.variance, stacked.header,
+                             TargetContext{context, parameters, state, target}, telluric);
+        outputs.push_back(error_file);
+    }
     std::string png_file = path + base_name + ".png";
     if (parameters.ref_profile_name) png_file = path + "_rep.png";
     outputs.push_back(png_file);

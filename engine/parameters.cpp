@@ -13,6 +13,13 @@
 //                 reference, to a fraction of a column, and refits until the law settles. When
 //                 the refinement cannot converge the reference solution is kept and the run says
 //                 why. With 0 both modes run exactly as without the key.
+//   error_spectrum integer 0 or 1, default 0 ("CONFIGURATION ERROR: error_spectrum must be 0 or
+//                 1."). With 1 every final profile gets its uncertainty spectrum, the file
+//                 <profile name>_err; with 0 nothing changes.
+//   detector_gain, readout_noise  numbers above 0, read only with error_spectrum 1: the camera's
+//                 electrons per ADU (default 1.0) and read-out noise in electrons (default 5), the
+//                 values the optimal extractions weigh with. They describe the camera for the
+//                 uncertainty spectrum alone: the extractions keep their fixed weights.
 #include "engine/parameters.h"
 
 #include <algorithm>
@@ -188,6 +195,22 @@ constexpr std::string_view line_pos_mandatory = "CONFIGURATION ERROR: line_pos p
 constexpr std::string_view poly_order_type = "CONFIGURATION ERROR: poly_order parameter is not an integer.";
 constexpr std::string_view poly_order_mandatory = "CONFIGURATION ERROR: poly_order parameter is mandatory.";
 constexpr std::string_view calib_refine_message = "CONFIGURATION ERROR: calib_refine must be 0 or 1.";
+constexpr std::string_view error_spectrum_message = "CONFIGURATION ERROR: error_spectrum must be 0 or 1.";
+constexpr std::string_view detector_gain_message =
+    "CONFIGURATION ERROR: detector_gain must be a number above 0 (electrons per ADU).";
+constexpr std::string_view readout_noise_message =
+    "CONFIGURATION ERROR: readout_noise must be a number above 0 (electrons).";
+
+constexpr std::string_view error_spectrum_sky_message =
+    "CONFIGURATION ERROR: error_spectrum needs the median sky (sky_mode 0): the noise of the polynomial "
+    "sky is not modelled.";
+
+bool error_spectrum_asked(const Reading& r) { return r.parameters.error_spectrum == 1; }
+
+double positive_number(const ConfigValue& value, std::string_view message) {
+    if (!(value.as_number() > 0.0)) stop(1, message);
+    return value.as_number();
+}
 
 const KeyRule key_rules[] = {
     {.key = "auto_calib",
@@ -602,6 +625,32 @@ const KeyRule key_rules[] = {
          [](Reading& r, const ConfigValue& v) {
              if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, calib_refine_message);
              r.parameters.calib_refine = v.as_integer();
+         }},
+    {.key = "error_spectrum",
+     .shape = Shape::Integer,
+     .type_message = error_spectrum_message,
+     .store =
+         [](Reading& r, const ConfigValue& v) {
+             if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, error_spectrum_message);
+             r.parameters.error_spectrum = v.as_integer();
+             if (v.as_integer() == 1 && r.parameters.sky_mode == 1 && r.parameters.sky_remove == 1)
+                 stop(1, error_spectrum_sky_message);
+         }},
+    {.key = "detector_gain",
+     .shape = Shape::Number,
+     .type_message = detector_gain_message,
+     .read_when = error_spectrum_asked,
+     .store =
+         [](Reading& r, const ConfigValue& v) {
+             r.parameters.camera.gain = positive_number(v, detector_gain_message);
+         }},
+    {.key = "readout_noise",
+     .shape = Shape::Number,
+     .type_message = readout_noise_message,
+     .read_when = error_spectrum_asked,
+     .store =
+         [](Reading& r, const ConfigValue& v) {
+             r.parameters.camera.read_out_noise = positive_number(v, readout_noise_message);
          }},
 };
 

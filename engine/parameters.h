@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/detector_noise.h"
+
 namespace korvane {
 
 struct RunContext;
@@ -86,6 +88,12 @@ struct RunParameters {
                                      // set when ref_profile_name is given, 0 otherwise
     std::int64_t calib_refine = 0;   // 1: modes -6 and -7 refine the solution of their reference
                                      // method (a key of our own); 0 or 1
+
+    // --- Uncertainty spectrum (keys of our own)
+    std::int64_t error_spectrum = 0;  // 1 writes <profile name>_err beside every final profile
+    // The camera of the uncertainty model (detector_gain e-/ADU, readout_noise e-), read with
+    // error_spectrum 1; the defaults are the optimal extractions' fixed values.
+    korvane_util::DetectorNoise camera{1.0, 5.0};
 
     // --- Profile finishing
     std::string instrumental_response;          // response profile name in the working directory; "" = none

@@ -19,6 +19,7 @@
 #include "toolkit/profile_operations.h"
 #include "toolkit/radial_velocity.h"
 #include "toolkit/stack_filters.h"
+#include "toolkit/uncertainty.h"
 
 namespace korvane {
 
@@ -29,14 +30,48 @@ using korvane_util::stop;
 
 namespace {
 
+// An output of the linear corrections depends on at most three consecutive samples (a shift by
+// linear interpolation of a resampled grid); binning and cleaning say their own reach.
+constexpr std::size_t correction_reach = 4;
+
 struct Step : TargetContext {
     const ReducedTarget& reduced;
     const CalibratedTarget& calibrated;
     ProfileSet& profiles;
 
-    void for_each(const std::function<void(Spectrum&)>& correct) const {
+    // `correct` is linear (or affine) in the values for the profile's axis and header: the variance
+    // goes through it as a map of the stacked profile's values.
+    void for_each(const std::function<void(Spectrum&)>& correct, std::size_t reach = correction_reach) const {
+        if (profiles.variance) {
+            const Spectrum before = profiles.stacked;
+            const korvane_util::ProfileMap map = [&](const std::vector<double>& values) {
+                Spectrum probe = before;
+                probe.values = values;
+                correct(probe);
+                return probe.values;
+            };
+            profiles.variance->values = korvane_util::mapped_variance(map, profiles.variance->values, reach);
+        }
         correct(profiles.stacked);
         for (Spectrum& spectrum : profiles.sequence) correct(spectrum);
+        follow_axis();
+    }
+    // `correct` scales each sample by a factor drawn from the values themselves (a normalisation):
+    // the variance scales by the square of the stacked profile's factor.
+    void for_each_scaling(const std::function<void(Spectrum&)>& correct) const {
+        const std::vector<double> before = profiles.stacked.values;
+        correct(profiles.stacked);
+        for (Spectrum& spectrum : profiles.sequence) correct(spectrum);
+        if (!profiles.variance) return;
+        for (std::size_t i = 0; i < before.size() && i < profiles.variance->values.size(); ++i) {
+            const double factor = before[i] != 0.0 ? profiles.stacked.values[i] / before[i] : 0.0;
+            profiles.variance->values[i] *= factor * factor;
+        }
+    }
+    void follow_axis() const {
+        if (!profiles.variance) return;
+        profiles.variance->wavelengths = profiles.stacked.wavelengths;
+        profiles.variance->header = profiles.stacked.header;
     }
     void divide_all(const std::vector<double>& denominator, const FitsHeader& header) const {
         for_each([&](Spectrum& s) { s = divided_by(s, denominator, header); });
@@ -111,12 +146,14 @@ void apply_planck(const Step& step, double temperature) {
 
 void bin_all(const Step& step, int factor) {
     print_line("Binning...");
-    step.for_each([&](Spectrum& s) {
-        korvane_util::SpectrumProfile binned =
-            korvane_util::spec_binning(s.values, s.wavelengths, factor, s.header);
-        s.values = std::move(binned.values);
-        s.wavelengths = std::move(binned.wavelengths);
-    });
+    step.for_each(
+        [&](Spectrum& s) {
+            korvane_util::SpectrumProfile binned =
+                korvane_util::spec_binning(s.values, s.wavelengths, factor, s.header);
+            s.values = std::move(binned.values);
+            s.wavelengths = std::move(binned.wavelengths);
+        },
+        static_cast<std::size_t>(factor) + 1);
 }
 
 void divide_by_continuum_atmosphere(const Step& step) {
@@ -210,13 +247,17 @@ std::optional<double> apply_corrections(const RunContext& context, const RunPara
     if (p.planck) apply_planck(step, *p.planck);
     if (p.clean_wave && p.clean_wide) {
         print_line("Clean lateral lines...");
-        step.for_each([&](Spectrum& s) {
-            korvane_util::clean_spec(s.values, s.wavelengths, *p.clean_wave, *p.clean_wide);
-        });
+        // A cleaned zone is drawn from anchors at its two ends, as far apart as the zone is wide.
+        step.for_each(
+            [&](Spectrum& s) {
+                korvane_util::clean_spec(s.values, s.wavelengths, *p.clean_wave, *p.clean_wide);
+            },
+            profiles.stacked.values.size());
     }
     if (p.clean_neon) {
         print_line("Clean lateral lines...");
-        step.for_each([&](Spectrum& s) { korvane_util::clean_neon(s.values, s.wavelengths, *p.clean_neon); });
+        step.for_each([&](Spectrum& s) { korvane_util::clean_neon(s.values, s.wavelengths, *p.clean_neon); },
+                      profiles.stacked.values.size());
     }
     if (p.bin_factor) bin_all(step, static_cast<int>(*p.bin_factor));
     if (p.corr_atmo || p.corr_atmo2) divide_by_continuum_atmosphere(step);
@@ -224,7 +265,7 @@ std::optional<double> apply_corrections(const RunContext& context, const RunPara
     if (p.radial_velocity_correction) velocity = correct_radial_velocity(step);
     if (p.norm_wave) {
         print_line("Normalize...");
-        step.for_each([&](Spectrum& s) {
+        step.for_each_scaling([&](Spectrum& s) {
             s.values =
                 korvane_util::spec_norm(s.values, s.wavelengths, p.norm_wave->first, p.norm_wave->second);
         });

@@ -28,10 +28,13 @@ struct Spectrum {
 struct ProfileSet {
     Spectrum stacked;
     std::vector<Spectrum> sequence;  // empty unless seq_mode is 1 or 2
+    // With error_spectrum 1, the variance of the stacked profile, carried through every
+    // correction on the stacked profile's axis.
+    std::optional<Spectrum> variance;
 };
 
-// Applies every asked correction to the set. Returns the applied radial velocity (km/s) when the
-// radial-velocity correction ran.
+// Applies every asked correction to the set, and to its variance when it has one. Returns the applied radial
+// velocity (km/s) when the radial-velocity correction ran.
 std::optional<double> apply_corrections(const RunContext& context, const RunParameters& parameters,
                                         const BatchState& state, const PreparedTarget& target,
                                         const ReducedTarget& reduced, const CalibratedTarget& calibrated,

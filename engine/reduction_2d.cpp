@@ -8,6 +8,7 @@
 #include "engine/output_files.h"
 #include "engine/parameters.h"
 #include "engine/run_context.h"
+#include "engine/uncertainty_spectrum.h"
 #include "toolkit/console.h"
 #include "toolkit/extraction.h"
 #include "toolkit/geometry_corrections.h"
@@ -421,6 +422,9 @@ void subtract_sky_and_extract(Sequence& s) {
     if (s.check() && p.extract_mode != 0) {
         write_check_image(s.context, "_step90", image_as_doubles(s.stack, 0), s.first_header());
     }
+    // The uncertainty spectrum reads the pixels' noise off the images as they stand, sky included.
+    std::vector<korvane_util::FrameVariance> pixel_noise;
+    if (p.error_spectrum == 1) pixel_noise = pixel_variances(s, s.stack);
     std::optional<FloatStack> polynomial_sky;
     if (p.sky_remove == 1) {
         s.require_zones();
@@ -442,6 +446,7 @@ void subtract_sky_and_extract(Sequence& s) {
         sum_and_extract(s, *polynomial_sky);
     else
         sum_and_extract(s, s.stack);
+    if (p.error_spectrum == 1) store_raw_variance(s, pixel_noise, s.stack, rows, s.result);
 }
 
 }  // namespace

@@ -96,6 +96,16 @@ struct ReducedTarget {
     std::vector<double> line_positions;    // refined slant/calibration line positions (0-based)
     double slant_angle = 0.0;              // degrees
     bool slant_computed = false;
+    // With error_spectrum 1, the variance of each raw profile (images x columns, ADU^2 in the raw
+    // profiles' units): what is new in each image, and what the masters add to every image alike.
+    korvane_util::Image raw_variance, raw_master_variance;
+};
+
+// How one image's raw profile was put on the calibrated grid: read through its polynomial, then
+// shifted by `shift` angstroms.
+struct Resampling {
+    std::vector<double> polynomial;  // highest degree first
+    double shift = 0.0;
 };
 
 // The target after wavelength calibration: one profile per image on a common grid.
@@ -110,6 +120,7 @@ struct CalibratedTarget {
     std::optional<double> mean_shift;       // angstroms, modes 2, 4, 5, 6
     std::vector<double> residuals;          // O-C, modes 0 and 3
     double rms = 0.0;
+    std::vector<Resampling> resampling;  // one per image
 };
 
 }  // namespace korvane

@@ -234,6 +234,7 @@ void fit_lateral_polynomials(Calibration& c) {
             c.per_image[i], c.wavelengths, static_cast<int>(c.parameters.polynomial_degree));
         profiles.push_back(korvane_util::calib_spec_one2(row_of(c.reduced.raw_profiles, i), fit.coefficients,
                                                          c.result.grid));
+        c.result.resampling.push_back({fit.coefficients, 0.0});
         if (i == 0) print_fit(fit);
         keep_fit(c, fit);
     }
@@ -303,6 +304,7 @@ void shift_per_image(Calibration& c) {
             if (i == 0) write_check_profile(c.context, "_lateral3", calibrated_lateral, c.result.grid);
         }
         c.result.mean_shift = shift;
+        c.result.resampling.push_back({coefficients, shift});
         profiles.push_back(std::move(calibrated));
     }
     if (c.check()) announce_check("_step13");
@@ -365,6 +367,8 @@ void calibrate_raw_profiles(Calibration& c) {
     c.result.grid = all.wavelengths;
     if (c.mode() == lamp_shift)
         korvane_util::shift_spec(all.values, grid_profile_header(all.wavelengths), *c.result.mean_shift, 0);
+    c.result.resampling.assign(
+        c.images(), Resampling{c.result.polynomial, c.mode() == lamp_shift ? *c.result.mean_shift : 0.0});
     c.result.profiles = Image(all.values.columns(), all.values.rows());
     for (std::size_t k = 0; k < all.values.columns(); ++k)
         for (std::size_t x = 0; x < all.values.rows(); ++x) c.result.profiles(k, x) = all.values(x, k);

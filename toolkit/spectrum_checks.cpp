@@ -32,28 +32,50 @@ LineMeasure measure(std::span<const double> wavelengths, std::span<const double>
     return {catalogue, fit.mu, catalogue - fit.mu, fit.fwhm, intensities[at]};
 }
 
-// The summary lines; the mean deviation when lines were recorded and their mean width is not 0.
-std::optional<double> summarise(const std::vector<LineMeasure>& lines) {
-    if (lines.empty()) return std::nullopt;
+struct LineMeans {
     double deviation = 0.0, fwhm = 0.0, mu = 0.0;
+};
+
+// Means over the recorded lines; empty when none was recorded or their mean width is 0.
+std::optional<LineMeans> line_means(const std::vector<LineMeasure>& lines) {
+    if (lines.empty()) return std::nullopt;
+    LineMeans means;
     for (const LineMeasure& line : lines) {
-        deviation += line.deviation;
-        fwhm += line.fwhm;
-        mu += line.mu;
+        means.deviation += line.deviation;
+        means.fwhm += line.fwhm;
+        means.mu += line.mu;
     }
     const auto count = static_cast<double>(lines.size());
-    deviation /= count;
-    fwhm /= count;
-    mu /= count;
-    if (fwhm == 0.0) return std::nullopt;
+    means.deviation /= count;
+    means.fwhm /= count;
+    means.mu /= count;
+    if (means.fwhm == 0.0) return std::nullopt;
+    return means;
+}
+
+std::optional<double> mean_deviation(const std::vector<LineMeasure>& lines) {
+    const std::optional<LineMeans> means = line_means(lines);
+    if (!means) return std::nullopt;
+    return means->deviation;
+}
+
+// The summary lines; the mean deviation when lines were recorded and their mean width is not 0.
+std::optional<double> summarise(const std::vector<LineMeasure>& lines) {
+    const std::optional<LineMeans> means = line_means(lines);
+    if (!means) return std::nullopt;
     print_line("---------------------------------");
-    print_line("Mean deviation = " + fixed_text(deviation, 4) + " A");
-    print_line("Mean FWHM = " + fixed_text(fwhm, 2) + " A");
-    print_line("Power resolution = " + std::to_string(static_cast<long long>(mu / fwhm)));
-    return deviation;
+    print_line("Mean deviation = " + fixed_text(means->deviation, 4) + " A");
+    print_line("Mean FWHM = " + fixed_text(means->fwhm, 2) + " A");
+    print_line("Power resolution = " + std::to_string(static_cast<long long>(means->mu / means->fwhm)));
+    return means->deviation;
 }
 
 void print_rejected(double catalogue) { print_line("theo : " + float_text(catalogue) + " >> lamb_mu : **"); }
+
+void print_measure(const LineMeasure& line, const std::string& separator) {
+    print_line("theo : " + float_text(line.catalogue) + " >> lamb_mu : " + rounded_text(line.mu) + separator +
+               rounded_text(line.deviation));
+}
 
 // Records the fitted line with its console line ("theo : ... >> lamb_mu : ..." + separator +
 // deviation), or prints it as rejected without a fit.
@@ -64,8 +86,7 @@ void record(LineCheck& check, std::span<const double> wavelengths, std::span<con
         return;
     }
     const LineMeasure line = measure(wavelengths, intensities, theo, *fit);
-    print_line("theo : " + float_text(theo) + " >> lamb_mu : " + rounded_text(line.mu) + separator +
-               rounded_text(line.deviation));
+    print_measure(line, separator);
     check.lines.push_back(line);
 }
 }  // namespace
@@ -90,10 +111,18 @@ std::optional<LineFit> fit_line(std::span<const double> wavelengths, std::span<c
     return LineFit{fit.parameters[1], sigma, 2.355 * sigma};
 }
 
-LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
-                            double step, std::span<const double> lines) {
-    LineCheck check;
-    if (wavelengths.size() < 2 || intensities.size() != wavelengths.size() || !(step > 0.0)) return check;
+namespace {
+// One catalogue line that lay inside the profile: its measure, or none when a window refused it.
+struct LineOutcome {
+    double catalogue = 0.0;
+    std::optional<LineMeasure> measure;
+};
+
+std::vector<LineOutcome> measure_lines(std::span<const double> wavelengths,
+                                       std::span<const double> intensities, double step,
+                                       std::span<const double> lines) {
+    std::vector<LineOutcome> outcomes;
+    if (wavelengths.size() < 2 || intensities.size() != wavelengths.size() || !(step > 0.0)) return outcomes;
     const auto h = static_cast<std::size_t>(1.5 / step);
     const double d = static_cast<double>(h) * step;
     const double first = wavelengths.front(), last = wavelengths.back();
@@ -108,7 +137,7 @@ LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const
         const double d2 = wide ? 1.5 * wide->fwhm : 0.0;
         const double h2 = std::floor(d2 / step);
         if (!wide || h2 < 5 || h2 > 35) {
-            print_rejected(theo);
+            outcomes.push_back({theo, std::nullopt});
             continue;
         }
         if (!(theo > first + d2 && theo < last - d2)) continue;
@@ -117,9 +146,40 @@ LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const
             window_inside(i, half, wavelengths.size())
                 ? fit_line(wavelengths, intensities, i - half, i + half, start, step, false)
                 : std::nullopt;
-        record(check, wavelengths, intensities, theo, fit, " - ecart :");
+        outcomes.push_back(
+            {theo,
+             fit ? std::optional<LineMeasure>(measure(wavelengths, intensities, theo, *fit)) : std::nullopt});
     }
+    return outcomes;
+}
+
+std::vector<LineMeasure> measured(const std::vector<LineOutcome>& outcomes) {
+    std::vector<LineMeasure> lines;
+    for (const LineOutcome& outcome : outcomes)
+        if (outcome.measure) lines.push_back(*outcome.measure);
+    return lines;
+}
+}  // namespace
+
+LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
+                            double step, std::span<const double> lines) {
+    const std::vector<LineOutcome> outcomes = measure_lines(wavelengths, intensities, step, lines);
+    for (const LineOutcome& outcome : outcomes) {
+        if (!outcome.measure) {
+            print_rejected(outcome.catalogue);
+            continue;
+        }
+        print_measure(*outcome.measure, " - ecart :");
+    }
+    LineCheck check{measured(outcomes), std::nullopt};
     check.mean_deviation = summarise(check.lines);
+    return check;
+}
+
+LineCheck measure_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
+                              double step, std::span<const double> lines) {
+    LineCheck check{measured(measure_lines(wavelengths, intensities, step, lines)), std::nullopt};
+    check.mean_deviation = mean_deviation(check.lines);
     return check;
 }
 

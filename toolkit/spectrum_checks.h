@@ -59,6 +59,10 @@ struct LineCheck {
 LineCheck check_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
                             double step, std::span<const double> lines);
 
+// The same measurement without a console line, for a processing run's own check.
+LineCheck measure_liste_raies(std::span<const double> wavelengths, std::span<const double> intensities,
+                              double step, std::span<const double> lines);
+
 // check_liste_raies on the ten water-vapour lines (kWaterVapourLines).
 LineCheck check_atm(std::span<const double> wavelengths, std::span<const double> intensities, double step);
 

@@ -635,5 +635,42 @@ TEST(RunParameters, CalibRefineIsZeroOrOne) {
                 message);
 }
 
+// error_spectrum, a key of our own, with the camera of its noise model: detector_gain and
+// readout_noise are read only when it is 1 (a configuration without it runs as before, whatever
+// they hold), and the polynomial sky, whose noise is not modelled, is refused with it.
+TEST(RunParameters, ErrorSpectrumAndItsCamera) {
+    const std::string lamp =
+        "xlimit: [100, 1500]\nwavelength: [6563, 6678]\nline_pos: [237, 450]\npoly_order: 1\n";
+    const Outcome plain = read(0, lamp + "detector_gain: -3\nreadout_noise: text");
+    expect_passes(plain);
+    EXPECT_EQ(plain.parameters.error_spectrum, 0);
+    const Outcome asked = read(0, lamp + "error_spectrum: 1\ndetector_gain: 1.3\nreadout_noise: 6");
+    expect_passes(asked);
+    EXPECT_EQ(asked.parameters.error_spectrum, 1);
+    EXPECT_EQ(asked.parameters.camera.gain, 1.3);
+    EXPECT_EQ(asked.parameters.camera.read_out_noise, 6.0);
+    const Outcome defaults = read(0, lamp + "error_spectrum: 1");
+    EXPECT_EQ(defaults.parameters.camera.gain, 1.0);
+    EXPECT_EQ(defaults.parameters.camera.read_out_noise, 5.0);
+
+    const struct {
+        const char* keys;
+        const char* message;
+    } stops[] = {
+        {"error_spectrum: 2", "CONFIGURATION ERROR: error_spectrum must be 0 or 1."},
+        {"error_spectrum: \"1\"", "CONFIGURATION ERROR: error_spectrum must be 0 or 1."},
+        {"error_spectrum: 1\ndetector_gain: 0",
+         "CONFIGURATION ERROR: detector_gain must be a number above 0 (electrons per ADU)."},
+        {"error_spectrum: 1\nreadout_noise: [5]",
+         "CONFIGURATION ERROR: readout_noise must be a number above 0 (electrons)."},
+        {"error_spectrum: 1\nsky_mode: 1",
+         "CONFIGURATION ERROR: error_spectrum needs the median sky (sky_mode 0): the noise of the polynomial "
+         "sky "
+         "is not modelled."},
+    };
+    for (const auto& c : stops) expect_stop(read(0, lamp + c.keys), c.message);
+    expect_passes(read(0, lamp + "error_spectrum: 1\nsky_mode: 1\nsky_remove: 0"));
+}
+
 }  // namespace
 }  // namespace korvane

@@ -89,6 +89,15 @@ TEST(SpectrumChecks, TelluricCheckMeasuresKnownOffsets) {
     EXPECT_NEAR(value_after(run, "Mean FWHM = "), 0.57, 0.03);
     const double power = value_after(run, "Power resolution = ");
     EXPECT_TRUE(power > 10900 && power < 12000) << power;
+
+    // A processing run measures the same lines without a console line.
+    checks::LineCheck silent;
+    const auto quiet = korvane_test::capture(
+        [&] { silent = checks::measure_liste_raies(profile.lamb, profile.pro, 0.1, kWaterVapourLines); });
+    EXPECT_TRUE(quiet.lines.empty()) << quiet.output;
+    ASSERT_EQ(silent.lines.size(), check.lines.size());
+    for (std::size_t k = 0; k < check.lines.size(); ++k) EXPECT_EQ(silent.lines[k].mu, check.lines[k].mu);
+    EXPECT_EQ(silent.mean_deviation, check.mean_deviation);
 }
 
 TEST(SpectrumChecks, TelluricLinesTooNarrowForTheStepAreRejected) {

@@ -1,0 +1,64 @@
+#include "engine/telluric_self_check.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/formats.h"
+#include "engine/profile_corrections.h"
+#include "toolkit/console.h"
+#include "toolkit/numeric/statistics.h"
+#include "toolkit/spectrum_checks.h"
+#include "toolkit/telluric_lines.h"
+
+namespace korvane {
+
+namespace {
+constexpr double speed_of_light = 299792.458;  // km/s
+// The band searched for a continuum level: the lines and 5 A beyond each end.
+constexpr double band_margin = 5.0;
+}  // namespace
+
+std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std::optional<double> velocity) {
+    const std::vector<double>& w = profile.wavelengths;
+    const double first_line = korvane_util::kWaterVapourLines.front();
+    const double last_line = korvane_util::kWaterVapourLines.back();
+    if (w.size() < 2 || w.back() < first_line || w.front() > last_line) return std::nullopt;
+
+    // The measurement fits depths below a continuum of 1: the profile is scaled by its median over
+    // the band, and each line's window takes out the local slope.
+    std::vector<double> band;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (w[i] >= first_line - band_margin && w[i] <= last_line + band_margin)
+            band.push_back(profile.values[i]);
+    const double level = band.empty() ? 0.0 : korvane_util::median(band);
+    if (!(level > 0.0)) return TelluricShift{};
+    std::vector<double> normalised(profile.values.size());
+    for (std::size_t i = 0; i < normalised.size(); ++i) normalised[i] = profile.values[i] / level;
+
+    // The windows are centred on the expected lines; a second pass centres them on the lines as
+    // the first found them, since a line off its window's centre pulls the window's baseline.
+    const double scale = 1.0 - velocity.value_or(0.0) / speed_of_light;
+    std::optional<TelluricShift> found;
+    for (int pass = 0; pass < 2; ++pass) {
+        const double moved = found ? found->shift : 0.0;
+        std::vector<double> expected;
+        for (double line : korvane_util::kWaterVapourLines) expected.push_back(line * scale + moved);
+        const korvane_util::spectrum_checks::LineCheck check =
+            korvane_util::spectrum_checks::measure_liste_raies(w, normalised, w[1] - w[0], expected);
+        if (!check.mean_deviation) return found.value_or(TelluricShift{});
+        found = TelluricShift{moved - *check.mean_deviation, check.lines.size()};
+    }
+    return found;
+}
+
+void report_telluric_shift(const TelluricShift& check, double dispersion) {
+    korvane_util::print_line("Telluric wavelength check: shift " + fixed(check.shift, 3) + " A over " +
+                             std::to_string(check.lines) + " lines");
+    if (check.lines > 0 && std::abs(check.shift) > dispersion / 4.0)
+        korvane_util::print_line(
+            "WARNING: the telluric lines are shifted by more than a quarter of the dispersion (" +
+            fixed(dispersion / 4.0, 3) + " A): check the wavelength calibration.");
+}
+
+}  // namespace korvane

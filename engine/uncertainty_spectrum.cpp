@@ -1,0 +1,134 @@
+#include "engine/uncertainty_spectrum.h"
+
+#include <cmath>
+
+#include "engine/check_files.h"
+#include "engine/output_files.h"
+#include "engine/parameters.h"
+#include "engine/profile_corrections.h"
+#include "engine/run_context.h"
+#include "engine/telluric_self_check.h"
+#include "toolkit/dispersion.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/fits_files.h"
+
+namespace korvane {
+
+using korvane_util::FitsHeader;
+using korvane_util::FrameVariance;
+using korvane_util::Image;
+
+namespace {
+
+// An output of the resampling depends on at most three consecutive columns: two for the linear
+// interpolation onto the grid, one more when the grid is then shifted.
+constexpr std::size_t resampling_reach = 4;
+
+double exposure_of(const FitsHeader& header) {
+    if (header.has("EXPOSURE")) return header.get_real("EXPOSURE").value_or(0.0);
+    return header.get_real("EXPTIME").value_or(0.0);
+}
+
+// The masters as the observation entry counts them; a flat only counts when it divided the images.
+korvane_util::MasterCounts master_counts(const TargetContext& t) {
+    const ObservationEntry& entry = t.target.entry;
+    korvane_util::MasterCounts counts;
+    if (t.target.offset_used) counts.offset = entry.offset_count;
+    if (t.target.dark_used) counts.dark = entry.dark_count;
+    if (t.target.flat_used && t.parameters.flat_mode == 0) counts.flat = entry.flat_count;
+    return counts;
+}
+
+}  // namespace
+
+std::vector<FrameVariance> pixel_variances(const TargetContext& t, const korvane_util::ImageStack& stack) {
+    const korvane_util::MasterCounts counts = master_counts(t);
+    // The master flat as preprocessing wrote it, when it divided the images.
+    Image flat;
+    if (counts.flat >= 0)
+        flat = korvane_util::load_fits_image(t.context.working_path + "_flat", t.context.extension).first;
+    const double first_exposure = exposure_of(stack.header(0));
+    std::vector<FrameVariance> out;
+    for (std::size_t k = 0; k < stack.count(); ++k) {
+        // The dark was scaled by each image's exposure over the dark's; the first image's ratio is known.
+        const double k_dark = first_exposure > 0.0
+                                  ? t.target.dark_coefficient * exposure_of(stack.header(k)) / first_exposure
+                                  : t.target.dark_coefficient;
+        out.push_back(korvane_util::frame_variance(korvane_util::image_as_doubles(stack, k), flat,
+                                                   t.parameters.camera, counts, k_dark));
+    }
+    return out;
+}
+
+void store_raw_variance(const TargetContext& t, const std::vector<FrameVariance>& pixels,
+                        const korvane_util::ImageStack& sky_subtracted, std::span<const double> rows,
+                        ReducedTarget& reduced) {
+    const RunParameters& p = t.parameters;
+    const std::size_t columns = sky_subtracted.columns();
+    const korvane_util::SkyNoise sky{p.sky_remove == 1, t.state.sky_zones};
+    reduced.raw_variance = Image(pixels.size(), columns);
+    reduced.raw_master_variance = Image(pixels.size(), columns);
+    const double rejection = 5.0;
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+        korvane_util::BandWeights band;
+        if (p.extract_mode == 0)
+            band = korvane_util::box_weights(rows[k], static_cast<double>(t.bin()), columns);
+        else
+            band = korvane_util::optimal_weights(korvane_util::image_as_doubles(sky_subtracted, k), rows[k],
+                                                 t.bin() / 2, p.detector_gain, p.readout_noise, 15,
+                                                 p.extract_mode == 2 ? &rejection : nullptr);
+        const std::vector<double> own =
+            korvane_util::extraction_variance(band, pixels[k].independent, sky, rows[k]);
+        const std::vector<double> masters =
+            korvane_util::extraction_variance(band, pixels[k].master, sky, rows[k]);
+        std::copy(own.begin(), own.end(), reduced.raw_variance.row(k));
+        std::copy(masters.begin(), masters.end(), reduced.raw_master_variance.row(k));
+    }
+}
+
+std::vector<double> stacked_variance(const ReducedTarget& reduced, const CalibratedTarget& calibrated) {
+    const std::vector<double>& grid = calibrated.grid;
+    const FitsHeader grid_header = grid_profile_header(grid);
+    std::vector<double> own(grid.size(), 0.0), masters(grid.size(), 0.0);
+    for (std::size_t k = 0; k < calibrated.resampling.size() && k < reduced.raw_variance.rows(); ++k) {
+        const Resampling& r = calibrated.resampling[k];
+        const korvane_util::ProfileMap resample = [&](const std::vector<double>& raw) {
+            std::vector<double> out = korvane_util::calib_spec_one2(raw, r.polynomial, grid);
+            if (r.shift != 0.0) out = korvane_util::shift_spec_one(out, grid_header, r.shift, 0);
+            return out;
+        };
+        const std::vector<double> image_own = korvane_util::mapped_variance(
+            resample, korvane_util::row_of(reduced.raw_variance, k), resampling_reach);
+        const std::vector<double> image_masters = korvane_util::mapped_variance(
+            resample, korvane_util::row_of(reduced.raw_master_variance, k), resampling_reach);
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            own[i] += image_own[i];
+            masters[i] += std::sqrt(image_masters[i]);
+        }
+    }
+    for (std::size_t i = 0; i < grid.size(); ++i) own[i] += masters[i] * masters[i];
+    return own;
+}
+
+void write_error_spectrum(const std::string& file, const Spectrum& variance, const FitsHeader& profile_header,
+                          const TargetContext& t, const std::optional<TelluricShift>& telluric) {
+    std::vector<double> sigma(variance.values.size());
+    for (std::size_t i = 0; i < sigma.size(); ++i) sigma[i] = std::sqrt(std::max(variance.values[i], 0.0));
+    FitsHeader header = profile_header;
+    header.set("ERRDATA", std::string("UNCERTAINTY"), "one-sigma uncertainty of each sample of the profile");
+    header.set("ERRGAIN", t.parameters.camera.gain, "camera gain of the noise model, e-/ADU");
+    header.set("ERRRON", t.parameters.camera.read_out_noise, "read-out noise of the noise model, e-");
+    header.set("ERRSAMP", t.parameters.sampling_factor, "calibrated samples per detector column");
+    header.append(
+        {"COMMENT", {}, "Photon, read-out, sky and master noise, propagated sample by sample.", {}});
+    header.append(
+        {"COMMENT", {}, "Resampled by linear interpolation: neighbouring samples share noise,", {}});
+    header.append({"COMMENT", {}, "so a sum of samples is noisier than their quadrature sum says.", {}});
+    if (telluric) {
+        header.set("TELLSHFT", telluric->shift, "telluric lines minus laboratory wavelengths, A");
+        header.set("TELLNLIN", static_cast<std::int64_t>(telluric->lines), "telluric lines measured");
+    }
+    save_profile_file(file, sigma, header);
+}
+
+}  // namespace korvane

@@ -1,0 +1,211 @@
+// The uncertainty model against the scatter it predicts: small frames drawn many times with
+// photon and read noise, corrected with masters that are drawn anew each time, sky-subtracted and
+// extracted by the toolkit's own functions; and the variance of linear profile operations against
+// their whole Jacobian.
+#include "toolkit/uncertainty.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "tests/support/python_oracle.h"
+#include "toolkit/dispersion.h"
+#include "toolkit/extraction.h"
+#include "toolkit/fits_header.h"
+#include "toolkit/fits_wavelength.h"
+#include "toolkit/profile_operations.h"
+#include "toolkit/sky_subtraction.h"
+
+namespace {
+
+using korvane_util::Image;
+using korvane_util::ImageStack;
+
+TEST(Uncertainty, MedianVarianceMatchesNumpy) {
+    const std::string script =
+        "import numpy as np\nrng = np.random.default_rng(3)\n"
+        "for n in (2, 3, 4, 7, 20, 31):\n"
+        "    print(np.median(rng.standard_normal((400000, n)), axis=1).var())\n";
+    const std::vector<double> expected = korvane_test::python_values(script);
+    const std::vector<std::int64_t> counts = {2, 3, 4, 7, 20, 31};
+    ASSERT_EQ(expected.size(), counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        EXPECT_NEAR(korvane_util::median_variance(counts[k]) / expected[k], 1.0, 0.04) << counts[k];
+}
+
+// A small night of one camera: gain 1.3 e-/ADU, read noise 6 e-, bias 300 ADU; a trace of
+// 20000 e- per column on a sky of 150 e- per pixel; masters from 5 offsets and 3 flats of 20000 e-.
+struct SmallNight {
+    static constexpr std::size_t rows = 48, columns = 6;
+    static constexpr double gain = 1.3, read_noise = 6.0, bias = 300.0, trace_row = 24.0;
+    std::mt19937_64 random{11};
+
+    double electrons(std::size_t y) const {
+        const double spread = 2.0;
+        const double d = (static_cast<double>(y) - trace_row) / spread;
+        return 150.0 + 20000.0 / (spread * std::sqrt(2.0 * M_PI)) * std::exp(-0.5 * d * d);
+    }
+    double flat_response(std::size_t y, std::size_t x) const {
+        return 0.9 + 0.2 * static_cast<double>((y * 7 + x * 3) % 11) / 10.0;
+    }
+    // One exposure in ADU of `signal` electrons per pixel.
+    Image expose(const std::function<double(std::size_t, std::size_t)>& signal) {
+        std::normal_distribution<double> read(0.0, read_noise);
+        Image frame(rows, columns);
+        for (std::size_t y = 0; y < rows; ++y)
+            for (std::size_t x = 0; x < columns; ++x) {
+                // Every signal here is 150 electrons or more: Poisson noise as its normal limit.
+                std::normal_distribution<double> photons(signal(y, x), std::sqrt(signal(y, x)));
+                const double e = signal(y, x) > 0.0 ? photons(random) : 0.0;
+                frame(y, x) = (e + read(random)) / gain + bias;
+            }
+        return frame;
+    }
+    // The preprocessed target frame (offset median of 5, flat mean of 3) and the flat.
+    std::pair<ImageStack, Image> corrected_frame() {
+        std::vector<Image> offsets;
+        for (int k = 0; k < 5; ++k) offsets.push_back(expose([](std::size_t, std::size_t) { return 0.0; }));
+        Image offset(rows, columns);
+        for (std::size_t i = 0; i < offset.size(); ++i) {
+            std::vector<double> v;
+            for (const Image& o : offsets) v.push_back(o.data()[i]);
+            std::sort(v.begin(), v.end());
+            offset.data()[i] = v[2];
+        }
+        Image flat(rows, columns, 0.0);
+        for (int k = 0; k < 3; ++k) {
+            const Image f =
+                expose([&](std::size_t y, std::size_t x) { return 20000.0 * flat_response(y, x); });
+            for (std::size_t i = 0; i < flat.size(); ++i)
+                flat.data()[i] += (f.data()[i] - offset.data()[i]) / 3.0;
+        }
+        double mean = 0.0;
+        for (double v : flat.values()) mean += v / static_cast<double>(flat.size());
+        const Image raw =
+            expose([&](std::size_t y, std::size_t x) { return electrons(y) * flat_response(y, x); });
+        ImageStack stack(rows, columns, 1);
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            stack.values()[i] =
+                static_cast<std::int64_t>((raw.data()[i] - offset.data()[i]) / flat.data()[i] * mean);
+        return {stack, flat};
+    }
+};
+
+// Predicted against measured variance of the extracted profile, column by column: every draw is
+// one image of a stack that the toolkit sky-subtracts and extracts at once.
+void expect_predicted_scatter(bool optimal) {
+    SmallNight night;
+    constexpr std::size_t draws = 3000;
+    const std::vector<double> zones = {20, 10, 10, 20};
+    const std::vector<double> rows(draws, SmallNight::trace_row);
+    const korvane_util::DetectorNoise camera{SmallNight::gain, SmallNight::read_noise};
+    const korvane_util::MasterCounts masters{5, -1, 3};
+    ImageStack stack(SmallNight::rows, SmallNight::columns, draws);
+    Image first_flat;
+    for (std::size_t n = 0; n < draws; ++n) {
+        auto [frame, flat] = night.corrected_frame();
+        std::copy(frame.values().begin(), frame.values().end(), stack.image(n));
+        if (n == 0) first_flat = flat;
+    }
+    const korvane_util::FrameVariance v = korvane_util::frame_variance(
+        korvane_util::image_as_doubles(stack, 0), first_flat, camera, masters, 0.0);
+    korvane_util::subsky_quick(stack, rows, zones);
+    const Image profiles = optimal ? korvane_util::extract_spec_opt_horne(stack, rows, 6, 1.0, 5.0, 2)
+                                   : korvane_util::extract_spec(stack, rows, 12.0);
+    const korvane_util::BandWeights band =
+        optimal
+            ? korvane_util::optimal_weights(korvane_util::image_as_doubles(stack, 0), rows[0], 6, 1.0, 5.0, 2)
+            : korvane_util::box_weights(rows[0], 12.0, SmallNight::columns);
+    Image total = v.independent;
+    for (std::size_t i = 0; i < total.size(); ++i) total.data()[i] += v.master.data()[i];
+    const std::vector<double> predicted =
+        korvane_util::extraction_variance(band, total, {true, zones}, rows[0]);
+    for (std::size_t x = 0; x < SmallNight::columns; ++x) {
+        double sum = 0.0, sum2 = 0.0;
+        for (std::size_t n = 0; n < draws; ++n) {
+            sum += profiles(n, x);
+            sum2 += profiles(n, x) * profiles(n, x);
+        }
+        const double mean = sum / draws;
+        const double measured = sum2 / draws - mean * mean;
+        // Three thousand draws measure a variance within about 2.6 % (one sigma).
+        EXPECT_NEAR(predicted[x] / measured, 1.0, 0.09) << "column " << x << (optimal ? " optimal" : " box");
+    }
+}
+
+TEST(Uncertainty, BandSumScatterIsPredicted) { expect_predicted_scatter(false); }
+
+TEST(Uncertainty, OptimalExtractionScatterIsPredicted) { expect_predicted_scatter(true); }
+
+// The variance of a linear operation: sum over inputs of the squared derivative times the
+// variance, the derivatives found here one input at a time.
+std::vector<double> jacobian_variance(const korvane_util::ProfileMap& map,
+                                      const std::vector<double>& variance) {
+    const std::vector<double> offset = map(std::vector<double>(variance.size(), 0.0));
+    std::vector<double> out(offset.size(), 0.0);
+    for (std::size_t i = 0; i < variance.size(); ++i) {
+        std::vector<double> unit(variance.size(), 0.0);
+        unit[i] = 1.0;
+        const std::vector<double> column = map(unit);
+        for (std::size_t j = 0; j < out.size(); ++j)
+            out[j] += (column[j] - offset[j]) * (column[j] - offset[j]) * variance[i];
+    }
+    return out;
+}
+
+struct MapCase {
+    std::string name;
+    std::size_t reach;
+    korvane_util::ProfileMap map;
+};
+
+class MappedVariance : public testing::TestWithParam<MapCase> {};
+
+TEST_P(MappedVariance, MatchesTheWholeJacobian) {
+    std::vector<double> variance(60);
+    for (std::size_t i = 0; i < variance.size(); ++i) variance[i] = 1.0 + static_cast<double>((i * 13) % 7);
+    const MapCase& c = GetParam();
+    const std::vector<double> expected = jacobian_variance(c.map, variance);
+    const std::vector<double> got = korvane_util::mapped_variance(c.map, variance, c.reach);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t j = 0; j < got.size(); ++j)
+        EXPECT_NEAR(got[j], expected[j], 1e-9 * expected[j] + 1e-12) << j;
+}
+
+korvane_util::FitsHeader axis_header(std::size_t n, double first, double step) {
+    return korvane_util::minimal_profile_header(n, first, step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uncertainty, MappedVariance,
+    testing::Values(MapCase{"shift", 3,
+                            [](const std::vector<double>& x) {
+                                return korvane_util::shift_spec_one(x, axis_header(x.size(), 6500.0, 0.1),
+                                                                    0.037, 0);
+                            }},
+                    MapCase{"binning", 5,
+                            [](const std::vector<double>& x) {
+                                std::vector<double> w(x.size());
+                                for (std::size_t i = 0; i < w.size(); ++i)
+                                    w[i] = 6500.0 + 0.1 * static_cast<double>(i);
+                                korvane_util::FitsHeader h = axis_header(x.size(), 6500.0, 0.1);
+                                return korvane_util::spec_binning(x, w, 3, h).values;
+                            }},
+                    // A divisor with samples at or below 5e-5 gives 1.0 there: an affine map.
+                    MapCase{"division", 2,
+                            [](const std::vector<double>& x) {
+                                std::vector<double> numerator = x;
+                                korvane_util::FitsHeader h = axis_header(x.size(), 6500.0, 0.1);
+                                std::vector<double> divisor(40);
+                                for (std::size_t i = 0; i < divisor.size(); ++i)
+                                    divisor[i] = i % 9 == 4 ? 0.0 : 0.5 + 0.01 * i;
+                                return korvane_util::math_spec(numerator, h, divisor,
+                                                               axis_header(40, 6501.03, 0.13), 3)
+                                    .values;
+                            }}),
+    [](const testing::TestParamInfo<MapCase>& info) { return info.param.name; });
+
+}  // namespace
