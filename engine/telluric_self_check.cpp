@@ -17,6 +17,19 @@ namespace {
 constexpr double speed_of_light = 299792.458;  // km/s
 // The band searched for a continuum level: the lines and 5 A beyond each end.
 constexpr double band_margin = 5.0;
+// A measured line counts when its depth is this many times the samples' noise.
+constexpr double significant_depth = 8.0;
+
+// The noise of one sample over [first, last], from the differences of neighbours (which a smooth
+// continuum leaves alone): their median absolute value over 0.6745, over sqrt 2.
+double sample_noise(const std::vector<double>& values, const std::vector<double>& w, double first,
+                    double last) {
+    std::vector<double> differences;
+    for (std::size_t i = 1; i < values.size(); ++i)
+        if (w[i - 1] >= first && w[i] <= last) differences.push_back(std::abs(values[i] - values[i - 1]));
+    if (differences.empty()) return 0.0;
+    return korvane_util::median(differences) / 0.6745 / std::sqrt(2.0);
+}
 }  // namespace
 
 std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std::optional<double> velocity) {
@@ -36,9 +49,12 @@ std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std
     std::vector<double> normalised(profile.values.size());
     for (std::size_t i = 0; i < normalised.size(); ++i) normalised[i] = profile.values[i] / level;
 
+    // A line counts when its fitted depth stands well above the noise: on a night without water
+    // vapour the fits find dips of noise, which must not pass for a wavelength error.
+    const double noise = sample_noise(normalised, w, first_line - band_margin, last_line + band_margin);
+    const double scale = 1.0 - velocity.value_or(0.0) / speed_of_light;
     // The windows are centred on the expected lines; a second pass centres them on the lines as
     // the first found them, since a line off its window's centre pulls the window's baseline.
-    const double scale = 1.0 - velocity.value_or(0.0) / speed_of_light;
     std::optional<TelluricShift> found;
     for (int pass = 0; pass < 2; ++pass) {
         const double moved = found ? found->shift : 0.0;
@@ -46,16 +62,27 @@ std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std
         for (double line : korvane_util::kWaterVapourLines) expected.push_back(line * scale + moved);
         const korvane_util::spectrum_checks::LineCheck check =
             korvane_util::spectrum_checks::measure_liste_raies(w, normalised, w[1] - w[0], expected);
-        if (!check.mean_deviation) return found.value_or(TelluricShift{});
-        found = TelluricShift{moved - *check.mean_deviation, check.lines.size()};
+        double deviation = 0.0;
+        std::size_t lines = 0;
+        for (const korvane_util::spectrum_checks::LineMeasure& line : check.lines) {
+            if (!(line.depth > significant_depth * noise)) continue;
+            deviation += line.deviation;
+            ++lines;
+        }
+        if (lines == 0) return found.value_or(TelluricShift{});
+        found = TelluricShift{moved - deviation / static_cast<double>(lines), lines};
     }
     return found;
 }
 
 void report_telluric_shift(const TelluricShift& check, double dispersion) {
+    if (check.lines == 0) {
+        korvane_util::print_line("Telluric wavelength check: no telluric line measured");
+        return;
+    }
     korvane_util::print_line("Telluric wavelength check: shift " + fixed(check.shift, 3) + " A over " +
                              std::to_string(check.lines) + " lines");
-    if (check.lines > 0 && std::abs(check.shift) > dispersion / 4.0)
+    if (std::abs(check.shift) > dispersion / 4.0)
         korvane_util::print_line(
             "WARNING: the telluric lines are shifted by more than a quarter of the dispersion (" +
             fixed(dispersion / 4.0, 3) + " A): check the wavelength calibration.");

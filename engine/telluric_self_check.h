@@ -21,7 +21,8 @@ struct TelluricShift {
 std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std::optional<double> velocity);
 
 // "Telluric wavelength check: shift {shift:.3f} A over {N} lines", and a warning line when the
-// shift is larger than a quarter of `dispersion` (angstroms per pixel).
+// shift is larger than a quarter of `dispersion` (angstroms per pixel); with no line measured,
+// "Telluric wavelength check: no telluric line measured".
 void report_telluric_shift(const TelluricShift& check, double dispersion);
 
 }  // namespace korvane

@@ -29,7 +29,7 @@ bool window_inside(std::size_t centre, std::size_t half, std::size_t size) {
 LineMeasure measure(std::span<const double> wavelengths, std::span<const double> intensities,
                     double catalogue, const LineFit& fit) {
     const std::size_t at = nearest_index(wavelengths, fit.mu);
-    return {catalogue, fit.mu, catalogue - fit.mu, fit.fwhm, intensities[at]};
+    return {catalogue, fit.mu, catalogue - fit.mu, fit.fwhm, intensities[at], fit.depth};
 }
 
 struct LineMeans {
@@ -108,7 +108,7 @@ std::optional<LineFit> fit_line(std::span<const double> wavelengths, std::span<c
     const CurveFitResult fit = curve_fit(gaussian, x, y, {0.1, start_mu, step}, max_fit_evaluations);
     const double sigma = std::abs(fit.parameters[2]);
     if (!fit.converged || !std::isfinite(fit.parameters[1]) || !std::isfinite(sigma)) return std::nullopt;
-    return LineFit{fit.parameters[1], sigma, 2.355 * sigma};
+    return LineFit{fit.parameters[1], sigma, 2.355 * sigma, fit.parameters[0]};
 }
 
 namespace {

@@ -27,6 +27,7 @@ struct LineFit {
     double mu = 0.0;     // centre, angstroms
     double sigma = 0.0;  // width, angstroms (positive)
     double fwhm = 0.0;   // 2.355 sigma
+    double depth = 0.0;  // A: the line's depth (height for an emission line) above the window's baseline
 };
 
 // Fits A exp(-(lambda - mu)^2 / (2 sigma^2)) to the samples first .. last (inclusive) once a
@@ -45,6 +46,7 @@ struct LineMeasure {
     double deviation = 0.0;  // catalogue - mu: positive when the line is measured too blue
     double fwhm = 0.0;
     double intensity = 0.0;  // profile value at the sample nearest mu
+    double depth = 0.0;      // fitted depth below the window's baseline
 };
 
 struct LineCheck {

@@ -61,6 +61,17 @@ INSTANTIATE_TEST_SUITE_P(KnownErrors, TelluricSelfCheck,
                          testing::Values(KnownError{0.0, false}, KnownError{0.15, true},
                                          KnownError{-0.12, true}, KnownError{0.03, false}));
 
+// A night seen through no water vapour says that it found no line.
+TEST(TelluricSelfCheckRange, ANightWithoutWaterVapourSaysSo) {
+    const Night night("demo", 420, 1200);
+    const korvane_test::Captured run = night.run(night.configuration("demo"));
+    ASSERT_FALSE(run.stop_status.has_value()) << run.output;
+    EXPECT_NE(
+        std::find(run.lines.begin(), run.lines.end(), "Telluric wavelength check: no telluric line measured"),
+        run.lines.end())
+        << run.output;
+}
+
 // A profile that does not reach the water-vapour lines prints no check.
 TEST(TelluricSelfCheckRange, AProfileAwayFromTheLinesPrintsNothing) {
     const Night night("demo", 420, 1200, water_vapour);
