@@ -24,10 +24,10 @@ void fill_grey(QImage& grey, const korvane_util::Image& image, const DisplayLeve
     const double span = levels.high - levels.low;
     const double low = levels.low, high = levels.high;
     const double scale = span > 0.0 ? 255.0 / span : 0.0;
-    // scanLine() of a shared image detaches it; taken once here, before the threads write.
+    // One thread: the pass is bound by reading the image, and a second thread on a busy machine
+    // cost more in waking and waiting than it shared.
     uchar* bits = grey.bits();
     const auto stride = static_cast<std::ptrdiff_t>(grey.bytesPerLine());
-#pragma omp parallel for schedule(static)
     for (int r = 0; r < rows; ++r) {
         const double* in = image.row(static_cast<std::size_t>(r));
         uchar* out = bits + stride * (rows - 1 - r);
