@@ -1,12 +1,18 @@
 // The grey image the view draws: the grey of single values through the levels (a table of
-// cases, the edges and the values that are not numbers among them), and the layout of a larger
-// image, row 0 at the bottom, on an odd width whose scan lines are padded.
+// cases, the edges and the values that are not numbers among them), the layout of a larger
+// image, row 0 at the bottom, on an odd width whose scan lines are padded, and the grey on screen
+// in a view with its automatic levels.
 #include "editor/viewers/grey_image.h"
+
+#include <qcustomplot.h>
 
 #include <QtTest>
 #include <limits>
+#include <memory>
 
+#include "editor/viewers/image_view.h"
 #include "tests/support/editor_test_main.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
@@ -77,6 +83,26 @@ private slots:
         QCOMPARE(int(grey.constScanLine(0)[0]), 0);   // row 300, column 0: value 300
         QCOMPARE(int(grey.constScanLine(0)[1]), 255);
         QCOMPARE(int(grey.constScanLine(300)[6]), 0);
+    }
+
+    // Pixels equal to their column (0 .. 59) but for a middle block of 30: the automatic levels
+    // are 0 and 59 (99th percentile), so the middle of the view is grey 30 * 255 / 59, truncated.
+    void view_shows_the_grey_of_its_automatic_levels() {
+        auto image = std::make_shared<korvane_util::Image>(40, 60);
+        for (std::size_t r = 0; r < 40; ++r)
+            for (std::size_t c = 0; c < 60; ++c)
+                (*image)(r, c) = r >= 10 && r < 30 && c >= 20 && c < 40 ? 30.0 : static_cast<double>(c);
+        ImageView view;
+        view.resize(700, 450);
+        view.show();
+        view.show_image(image);
+        QCOMPARE(view.levels().low, 0.0);
+        QCOMPARE(view.levels().high, 59.0);
+        view.plot()->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage screen = view.plot()->grab().toImage();
+        QVERIFY(!korvane_test::save_screenshot(&view, "image_view_automatic_levels").isEmpty());
+        const QPoint middle = view.plot()->axisRect()->rect().center();
+        QCOMPARE(screen.pixelColor(middle), QColor(129, 129, 129));
     }
 };
 
