@@ -124,7 +124,7 @@ void write_error_spectrum(const std::string& file, const Spectrum& variance, con
     header.append(
         {"COMMENT", {}, "Resampled by linear interpolation: neighbouring samples share noise,", {}});
     header.append({"COMMENT", {}, "so a sum of samples is noisier than their quadrature sum says.", {}});
-    if (telluric) {
+    if (telluric && telluric->lines > 0) {
         header.set("TELLSHFT", telluric->shift, "telluric lines minus laboratory wavelengths, A");
         header.set("TELLNLIN", static_cast<std::int64_t>(telluric->lines), "telluric lines measured");
     }

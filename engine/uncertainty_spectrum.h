@@ -33,7 +33,8 @@ void store_raw_variance(const TargetContext& t, const std::vector<korvane_util::
 std::vector<double> stacked_variance(const ReducedTarget& reduced, const CalibratedTarget& calibrated);
 
 // Writes the one-sigma file of `variance` (on the final profile's axis) as `file` with the final
-// header `profile_header` and the keys that say what it holds; the telluric figures when measured.
+// header `profile_header` and the keys that say what it holds; the telluric figures when lines
+// were measured.
 void write_error_spectrum(const std::string& file, const Spectrum& variance,
                           const korvane_util::FitsHeader& profile_header, const TargetContext& t,
                           const std::optional<TelluricShift>& telluric);

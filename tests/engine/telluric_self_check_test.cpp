@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/support/simulated_night.h"
+#include "toolkit/fits_files.h"
 
 namespace {
 
@@ -43,8 +45,10 @@ TEST_P(TelluricSelfCheck, FindsTheKnownShiftOfTheNight) {
     const Night night(
         "demo", 420, 1200,
         "--targets 6 --level 150000 --wavelength-error " + std::to_string(error.angstroms) + water_vapour);
-    const korvane_test::Captured run = night.run(night.configuration("demo"));
+    std::vector<std::string> results;
+    const korvane_test::Captured run = night.run(night.configure("demo", "error_spectrum", "1"), &results);
     ASSERT_FALSE(run.stop_status.has_value()) << run.output;
+    ASSERT_FALSE(results.empty());
     int lines = 0;
     const double shift = printed_shift(run, lines);
     std::printf("known error %+.3f A: measured %+.3f A over %d lines\n", error.angstroms, shift, lines);
@@ -55,6 +59,11 @@ TEST_P(TelluricSelfCheck, FindsTheKnownShiftOfTheNight) {
                           0) == 0;
     });
     EXPECT_EQ(warned, error.warned) << run.output;
+    // The figures go into the uncertainty spectrum's header too.
+    const korvane_util::FitsHeader header =
+        korvane_util::load_spec_fits(results[0].substr(0, results[0].size() - 5) + "_err.fits").second;
+    EXPECT_NEAR(header.get_real("TELLSHFT").value_or(1e9), shift, 5e-4);  // printed to 3 decimals
+    EXPECT_EQ(header.get_int("TELLNLIN"), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownErrors, TelluricSelfCheck,

@@ -64,6 +64,7 @@ TEST_P(UncertaintyPull, ScatterOfTheContinuumMatchesTheUncertainty) {
         EXPECT_TRUE(one.error_header.has(card.key)) << card.key;
     EXPECT_EQ(one.error_header.get_text("ERRDATA"), "UNCERTAINTY");
     EXPECT_EQ(one.error_header.get_real("CRVAL1"), one.profile_header.get_real("CRVAL1"));
+    EXPECT_FALSE(one.error_header.has("TELLSHFT"));  // this night has no water-vapour lines
 
     // Continuum: 5 A in from the ends and away from H-alpha's broad line.
     double sum2 = 0.0;
