@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -211,8 +212,71 @@ TiltMeasure mean_tilt(const ImageStack& stack, int x1, int x2, double y1, double
     return {angles / n, static_cast<int>(rows / n)};
 }
 
+// For every row of a height x width region, a bound of the sum of its size x size median row:
+// the sum of its window maxima, added in the same order (a median is never above its window's
+// largest value, and a sum of larger terms in the same order is never smaller). Rows are read
+// through `load` and kept in a ring, mirrored at the edges as MedianRows mirrors them.
+std::vector<double> median_row_sum_bounds(std::size_t height, std::size_t width, int size,
+                                          const MedianRows::Loader& load) {
+    const auto window = static_cast<std::size_t>(size);
+    const std::ptrdiff_t margin = size / 2, columns = static_cast<std::ptrdiff_t>(width),
+                         rows = static_cast<std::ptrdiff_t>(height);
+    const auto at = [&](const std::vector<double>& values, std::ptrdiff_t x) {
+        return values[static_cast<std::size_t>(mirror_index(x - margin, columns))];
+    };
+    std::vector<double> line(width), maxima(window * width), column_maxima(width);
+    std::vector<std::ptrdiff_t> held(window, -1);
+    const auto row_maxima = [&](std::ptrdiff_t r) -> const double* {
+        double* slot = maxima.data() + static_cast<std::size_t>(r) % window * width;
+        if (held[static_cast<std::size_t>(r) % window] == r) return slot;
+        load(static_cast<std::size_t>(r), line.data());
+        for (std::size_t x = 0; x < width; ++x) {
+            const auto left = static_cast<std::ptrdiff_t>(x);
+            double largest = at(line, left);
+            for (std::ptrdiff_t d = 1; d < size; ++d) largest = std::max(largest, at(line, left + d));
+            slot[x] = largest;
+        }
+        held[static_cast<std::size_t>(r) % window] = r;
+        return slot;
+    };
+    std::vector<double> bounds(height);
+    for (std::size_t r = 0; r < height; ++r) {
+        std::fill(column_maxima.begin(), column_maxima.end(), -std::numeric_limits<double>::infinity());
+        for (std::ptrdiff_t d = 0; d < size; ++d) {
+            const double* row = row_maxima(mirror_index(static_cast<std::ptrdiff_t>(r) + d - margin, rows));
+            for (std::size_t x = 0; x < width; ++x) column_maxima[x] = std::max(column_maxima[x], row[x]);
+        }
+        bounds[r] = pairwise_sum(column_maxima);
+    }
+    return bounds;
+}
+
+// first_largest of the sums of rows 0 .. bounds.size() - 1, each given by sum(r) and bounded by
+// bounds[r], computing the rows in decreasing order of their bounds until no bound left can reach
+// the largest sum found.
+template <class Sum>
+std::size_t first_largest_bounded(const std::vector<double>& bounds, Sum sum) {
+    std::vector<std::size_t> order(bounds.size());
+    for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bounds[a] > bounds[b]; });
+    std::size_t best = 0;
+    double largest = -std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (std::size_t r : order) {
+        if (found && bounds[r] < largest) break;
+        const double value = sum(r);
+        if (!found || value > largest || (value == largest && r < best)) {
+            best = r;
+            largest = value;
+            found = true;
+        }
+    }
+    return best;
+}
+
 // The band of every image is read as the tilt correction would leave it, row by row, without
-// changing the stack.
+// changing the stack; the median rows are made only where their bound can reach the largest sum.
 std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, int yy2, double tilt_degrees) {
     check_columns(kTraceSearch, static_cast<int>(stack.columns()), x1, x2);
     check_rows(kTraceSearch, static_cast<int>(stack.rows()), yy1, yy2);
@@ -223,7 +287,7 @@ std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, in
 #pragma omp parallel for schedule(dynamic)
     for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(stack.count()); ++k) {
         const std::int64_t* plane = stack.image(static_cast<std::size_t>(k));
-        MedianRows filtered(band_height, band_width, kTraceSearchFilter, [&](std::size_t r, double* out) {
+        const MedianRows::Loader load = [&](std::size_t r, double* out) {
             const std::size_t y = static_cast<std::size_t>(yy1) + r;
             if (tilt_degrees != 0.0) {
                 tilted_row(plane, stack.rows(), stack.columns(), shifts, y, static_cast<std::size_t>(x1),
@@ -232,10 +296,14 @@ std::vector<int> trace_rows(const ImageStack& stack, int x1, int x2, int yy1, in
             }
             const std::int64_t* source = plane + y * stack.columns() + x1;
             for (std::size_t c = 0; c < band_width; ++c) out[c] = static_cast<double>(source[c]);
-        });
-        std::vector<double> sums(band_height);
-        for (double& sum : sums) sum = pairwise_sum(std::span<const double>(filtered.next(), band_width));
-        rows[static_cast<std::size_t>(k)] = yy1 + static_cast<int>(first_largest(sums));
+        };
+        MedianRows filtered(band_height, band_width, kTraceSearchFilter, load);
+        const std::vector<double> bounds =
+            median_row_sum_bounds(band_height, band_width, kTraceSearchFilter, load);
+        rows[static_cast<std::size_t>(k)] =
+            yy1 + static_cast<int>(first_largest_bounded(bounds, [&](std::size_t r) {
+                return pairwise_sum(std::span<const double>(filtered.row(r), band_width));
+            }));
     }
     return rows;
 }

@@ -94,6 +94,19 @@ TEST(FindPosy, MedianFilterIgnoresAHotRowAndBandIsAbsolute) {
     EXPECT_EQ(find_posy2(stack, 50, 250, 60, 100), (std::vector<int>{60, 60, 75}));
 }
 
+TEST(FindPosy, OfEqualTracesTheFirstWinsAndLoneBrightPixelsDoNotMislead) {
+    // Two equal traces, and bright pixels whose windows reach far above any trace's but whose
+    // medians stay at the background: the first row of the first trace's flattened peak is found.
+    Image twin = trace_image(100, 300, [](double) { return 30.0; });
+    const Image second = trace_image(
+        100, 300, [](double) { return 70.0; }, 1000.0, 3.0, 0.0);
+    for (std::size_t i = 0; i < twin.size(); ++i) twin.data()[i] += second.data()[i];
+    for (std::size_t c = 60; c < 240; c += 7) twin(90, c) = 1e9;
+    Image bright = twin;
+    bright(88, 150) = 1e12;
+    EXPECT_EQ(find_posy(integer_stack({twin, bright}), 50, 250), (std::vector<int>{29, 29}));
+}
+
 TEST(FindPosy, WithATiltMeasuresTheImagesAsTheTiltCorrectionLeavesThem) {
     // Steep traces: the row found depends on the tilt, and the stack itself must stay as it was.
     const ImageStack stack = integer_stack({trace_image(90, 300, [](double c) { return 20.3 + 0.15 * c; }),

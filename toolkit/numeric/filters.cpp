@@ -132,6 +132,11 @@ const double* MedianRows::next() {
     return out_.data();
 }
 
+const double* MedianRows::row(std::size_t r) {
+    next_ = r;
+    return next();
+}
+
 namespace {
 
 double median_of_three(double a, double b, double c) {

@@ -52,6 +52,8 @@ public:
     MedianRows(std::size_t height, std::size_t width, int size, Loader load);
     // Width filtered values of the next row, valid until the next call.
     const double* next();
+    // The same for row r, the rows after it following on from next().
+    const double* row(std::size_t r);
 
 private:
     std::size_t padded_row(std::size_t row);
