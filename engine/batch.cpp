@@ -22,7 +22,7 @@ namespace {
 void print_banner(const RunContext& context) {
     const std::string line(49, '-');
     print_line(line);
-    print_line(current_version);
+    print_line(kCurrentVersion);
     print_line("Path = " + context.working_path);
     print_line(line);
 }

@@ -32,11 +32,11 @@ constexpr ModeTraits kModeTraits[] = {
 }  // namespace
 
 const ModeTraits& traits(CalibrationMode mode) {
-    static constexpr ModeTraits unknown{none,  false, false, false, false, false,
-                                        false, false, false, false, false, false};
+    static constexpr ModeTraits kUnknown{none,  false, false, false, false, false,
+                                         false, false, false, false, false, false};
     const auto row = std::find_if(std::begin(kModeTraits), std::end(kModeTraits),
                                   [mode](const ModeTraits& t) { return t.mode == mode; });
-    return row == std::end(kModeTraits) ? unknown : *row;
+    return row == std::end(kModeTraits) ? kUnknown : *row;
 }
 
 }  // namespace korvane

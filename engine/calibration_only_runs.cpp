@@ -43,10 +43,9 @@ using korvane_util::stop;
 namespace {
 
 // Gaussian sigma (pixels) of the continuum the star lines are measured against.
-constexpr double continuum_sigma = 47.0;
+constexpr double kContinuumSigma = 47.0;
 
-constexpr std::string_view incoherent_star_lines =
-    "ERROR: Incoherent table size between wavelenght and posx.";
+constexpr std::string_view kIncoherentStarLines = "ERROR: Incoherent table size between wavelenght and posx.";
 
 // The lines that close the printout of the star modes: "End." and then a rule, status 0.
 [[noreturn]] void end_with_rule() {
@@ -144,7 +143,7 @@ std::vector<double> normalised_star_profile(Mode& m, bool floor) {
     subtract_sky(m);
     const std::vector<double> star = band_profile(m, recentred_sum(m), m.target.posy0);
     if (m.check()) write_check_profile(m.context, "_profile0", star);
-    std::vector<double> continuum = korvane_util::profile_gaussian_filtering(star, continuum_sigma);
+    std::vector<double> continuum = korvane_util::profile_gaussian_filtering(star, kContinuumSigma);
     if (m.check()) write_check_profile(m.context, "_profile00", continuum);
     std::vector<double> normalised(star.size());
     for (std::size_t i = 0; i < star.size(); ++i) {
@@ -329,7 +328,7 @@ void hot_star_mode(Mode& m) {
         p.xlimit ? std::array<double, 2>{p.xlimit->first, p.xlimit->second}
                  : std::array<double, 2>{0.0, static_cast<double>(raw.size() - 1)};
     const korvane_util::BalmerLines lines = korvane_util::pro_lin_calib(raw, xlimit);
-    if (lines.positions.size() != lines.wavelengths.size()) stop(1, incoherent_star_lines);
+    if (lines.positions.size() != lines.wavelengths.size()) stop(1, kIncoherentStarLines);
     const std::vector<double> normalised = normalised_star_profile(m, true);
     const std::vector<double> positions = korvane_util::get_line_pos_absorption2(
         normalised, lines.positions, static_cast<double>(p.search_wide));
@@ -356,7 +355,7 @@ void hot_star_mode(Mode& m) {
 // Mode -1: absorption lines of a star at the configured columns give the dispersion.
 [[noreturn]] void star_lines_mode(Mode& m) {
     const RunParameters& p = m.parameters;
-    if (p.line_pos.size() != p.wavelength.size()) stop(1, incoherent_star_lines);
+    if (p.line_pos.size() != p.wavelength.size()) stop(1, kIncoherentStarLines);
     const std::vector<double> normalised = normalised_star_profile(m, false);
     print_line("Search wide = " + natural(p.search_wide));
     if (p.shift_posx) print_line("Shift = " + list_text(p.line_pos));

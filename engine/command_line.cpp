@@ -25,7 +25,7 @@ int run_command_line(const std::vector<std::string>& arguments, const std::strin
     const std::string name = arguments.empty() ? "default" : arguments.front();
     try {
         if (equals_ignoring_case(name, "--version"))
-            korvane_util::stop(0, std::string("Version: ") + current_version);
+            korvane_util::stop(0, std::string("Version: ") + kCurrentVersion);
         main(configuration_directory + name + ".yaml");
         return 0;
     } catch (const korvane_util::Stop& stop) {

@@ -97,17 +97,17 @@ struct Command {
     Runner run;
 };
 
-constexpr Argument name{};
-constexpr Argument wavelength{Kind::Number, "ERROR: wavelength value is not a number."};
-constexpr Argument blur_window{Kind::Integer, "ERROR: sigma value is not an integer."};
-constexpr Argument item_value{Kind::Number, "ERROR: coordinate value is not a number."};
-constexpr Argument shift_value{Kind::Numeric, "ERROR: shift value is not a number."};
-constexpr Argument wave1{Kind::Number, "ERROR: wave1 value is not a number."};
-constexpr Argument wave2{Kind::Number, "ERROR: wave2 value is not a number."};
-constexpr Argument wave3{Kind::Number, "ERROR: wave3 value is not a number."};
-constexpr Argument wave4{Kind::Number, "ERROR: wave4 value is not a number."};
-constexpr Argument wave5{Kind::Number, "ERROR: wave5 value is not a number."};
-constexpr Argument wave6{Kind::Number, "ERROR: wave6 value is not a number."};
+constexpr Argument kName{};
+constexpr Argument kWavelength{Kind::Number, "ERROR: wavelength value is not a number."};
+constexpr Argument kBlurWindow{Kind::Integer, "ERROR: sigma value is not an integer."};
+constexpr Argument kItemValue{Kind::Number, "ERROR: coordinate value is not a number."};
+constexpr Argument kShiftValue{Kind::Numeric, "ERROR: shift value is not a number."};
+constexpr Argument kWave1{Kind::Number, "ERROR: wave1 value is not a number."};
+constexpr Argument kWave2{Kind::Number, "ERROR: wave2 value is not a number."};
+constexpr Argument kWave3{Kind::Number, "ERROR: wave3 value is not a number."};
+constexpr Argument kWave4{Kind::Number, "ERROR: wave4 value is not a number."};
+constexpr Argument kWave5{Kind::Number, "ERROR: wave5 value is not a number."};
+constexpr Argument kWave6{Kind::Number, "ERROR: wave6 value is not a number."};
 
 // The header value of _img_add_item_float, _int and _str: a real, a truncated integer, or the
 // value as written.
@@ -186,33 +186,33 @@ void run_snr(const Call& c) {
 const std::vector<Command>& commands() {
     using namespace korvane_util;
     using enum Group;
-    constexpr Argument threshold{Kind::Number, "ERROR: Threshold parameter is not a number."};
-    constexpr Argument x1{Kind::Number, "ERROR: X1 parameter is not a number."};
-    constexpr Argument x2{Kind::Number, "ERROR: X2 parameter is not a number."};
-    constexpr Argument coefficient{Kind::Number, "ERROR: coefficient parameter is not a number."};
-    constexpr Argument offset{Kind::Number, "ERROR: offset parameter is not a number."};
-    constexpr Argument value{Kind::Number, "ERROR: value parameter is not a number."};
-    constexpr Argument sigma{Kind::Number, "ERROR: sigma value is not a number."};
-    constexpr Argument step{Kind::Number, "ERROR: step value is not a number."};
-    constexpr Argument profile_offset{Kind::Number, "ERROR: offset value is not a number."};
-    constexpr Argument first_wavelength{Kind::Number, "ERROR: wvavelength value is not a number."};
-    constexpr Argument y0{Kind::Number, "ERROR: y0 value is not a number."};
-    constexpr Argument radius{Kind::Number, "ERROR: radius value is not a number."};
-    constexpr Argument telluric_coefficient{Kind::Number, "ERROR: coefficient value is not a number."};
-    constexpr Argument telluric_flag{Kind::Number, "ERROR: telluric value is not a number."};
-    const std::vector<Argument> clean = {name, wavelength, wavelength, name};
-    const std::vector<Argument> clean_n = {name, first_wavelength, wavelength, name};
-    const std::vector<Argument> blur = {name, blur_window, name};
-    const std::vector<Argument> norm = {name, wave1, wave2, name};
+    constexpr Argument kThreshold{Kind::Number, "ERROR: Threshold parameter is not a number."};
+    constexpr Argument kX1{Kind::Number, "ERROR: X1 parameter is not a number."};
+    constexpr Argument kX2{Kind::Number, "ERROR: X2 parameter is not a number."};
+    constexpr Argument kCoefficient{Kind::Number, "ERROR: coefficient parameter is not a number."};
+    constexpr Argument kOffset{Kind::Number, "ERROR: offset parameter is not a number."};
+    constexpr Argument kValue{Kind::Number, "ERROR: value parameter is not a number."};
+    constexpr Argument kSigma{Kind::Number, "ERROR: sigma value is not a number."};
+    constexpr Argument kStep{Kind::Number, "ERROR: step value is not a number."};
+    constexpr Argument kProfileOffset{Kind::Number, "ERROR: offset value is not a number."};
+    constexpr Argument kFirstWavelength{Kind::Number, "ERROR: wvavelength value is not a number."};
+    constexpr Argument kY0{Kind::Number, "ERROR: y0 value is not a number."};
+    constexpr Argument kRadius{Kind::Number, "ERROR: radius value is not a number."};
+    constexpr Argument kTelluricCoefficient{Kind::Number, "ERROR: coefficient value is not a number."};
+    constexpr Argument kTelluricFlag{Kind::Number, "ERROR: telluric value is not a number."};
+    const std::vector<Argument> clean = {kName, kWavelength, kWavelength, kName};
+    const std::vector<Argument> clean_n = {kName, kFirstWavelength, kWavelength, kName};
+    const std::vector<Argument> blur = {kName, kBlurWindow, kName};
+    const std::vector<Argument> norm = {kName, kWave1, kWave2, kName};
     const std::vector<Argument> point = {
         {Kind::Number, "ERROR: x1 is not a number."}, {Kind::Number, "ERROR: y1 is not a number."},
         {Kind::Number, "ERROR: x2 is not a number."}, {Kind::Number, "ERROR: y2 is not a number."},
         {Kind::Number, "ERROR: x3 is not a number."}, {Kind::Number, "ERROR: y3 is not a number."}};
-    static const std::vector<Command> table = {
+    static const std::vector<Command> kTable = {
         {"_img_merge",
          "_img_merge",
          "",
-         {name, name, threshold, name},
+         {kName, kName, kThreshold, kName},
          "Merging...",
          "{0} + {1} -> {3}",
          OneShot,
@@ -223,7 +223,7 @@ const std::vector<Command>& commands() {
         {"_img_make_offset",
          "img_make_offset",
          "",
-         {name, name},
+         {kName, kName},
          "Make offset image...",
          "{0} -> {1}",
          OneShot,
@@ -233,7 +233,7 @@ const std::vector<Command>& commands() {
         {"_img_add",
          "img_add",
          "",
-         {name, name, name},
+         {kName, kName, kName},
          "Addition...",
          "{0} + {1} -> {2}",
          OneShot,
@@ -244,7 +244,7 @@ const std::vector<Command>& commands() {
         {"_img_sub",
          "img_sub",
          "",
-         {name, name, name},
+         {kName, kName, kName},
          "Substraction...",
          "{0} - {1} -> {2}",
          OneShot,
@@ -255,7 +255,7 @@ const std::vector<Command>& commands() {
         {"_img_fill",
          "img_fill",
          "",
-         {name, x1, x2, name},
+         {kName, kX1, kX2, kName},
          "Fill...",
          "{0} -> {3}",
          OneShot,
@@ -266,7 +266,7 @@ const std::vector<Command>& commands() {
         {"_img_mult",
          "_img_mult",
          "",
-         {name, coefficient, name},
+         {kName, kCoefficient, kName},
          "Multiplication...",
          "{0} * {1} -> {2}",
          OneShot,
@@ -277,7 +277,7 @@ const std::vector<Command>& commands() {
         {"_img_offset",
          "_img_offset",
          "",
-         {name, offset, name},
+         {kName, kOffset, kName},
          "Offset...",
          "{0} + {1} -> {2}",
          OneShot,
@@ -288,7 +288,7 @@ const std::vector<Command>& commands() {
         {"_img_uniform",
          "_img_uniform",
          "",
-         {name, value, name},
+         {kName, kValue, kName},
          "Create uniform image...",
          "{0} + {1} -> {2}",
          OneShot,
@@ -299,7 +299,7 @@ const std::vector<Command>& commands() {
         {"_img_add_item_float",
          "_img_add_item_float",
          "",
-         {name, name, item_value, name},
+         {kName, kName, kItemValue, kName},
          "Add item...",
          "{0} -> {3}",
          OneShot,
@@ -310,7 +310,7 @@ const std::vector<Command>& commands() {
         {"_img_add_item_int",
          "_img_add_item_int",
          "",
-         {name, name, item_value, name},
+         {kName, kName, kItemValue, kName},
          "Add item...",
          "{0} -> {3}",
          OneShot,
@@ -321,7 +321,7 @@ const std::vector<Command>& commands() {
         {"_img_add_item_str",
          "_img_add_item_str",
          "",
-         {name, name, item_value, name},
+         {kName, kName, kItemValue, kName},
          "Add item...",
          "{0} -> {3}",
          OneShot,
@@ -332,7 +332,7 @@ const std::vector<Command>& commands() {
         {"_pro_shift_wave",
          "_pro_shift_wave",
          "",
-         {name, shift_value, name},
+         {kName, kShiftValue, kName},
          "Spectral shift (wavelength)...",
          "{0} -> {2}",
          OneShot,
@@ -340,7 +340,7 @@ const std::vector<Command>& commands() {
         {"_pro_shift_vel",
          "_pro_shift_vel",
          "",
-         {name, shift_value, name},
+         {kName, kShiftValue, kName},
          "Spectral shift (km/s)...",
          "{0} -> {2}",
          OneShot,
@@ -348,7 +348,7 @@ const std::vector<Command>& commands() {
         {"_pro_gauss",
          "_pro_gauss",
          "",
-         {name, sigma, name},
+         {kName, kSigma, kName},
          "Gaussian filtering...",
          "{0} -> {2}",
          Chainable,
@@ -356,7 +356,7 @@ const std::vector<Command>& commands() {
         {"_pro_sample",
          "_pro_sample",
          "",
-         {name, step, name},
+         {kName, kStep, kName},
          "Resampling...",
          "{0} -> {2}",
          Chainable,
@@ -364,7 +364,7 @@ const std::vector<Command>& commands() {
         {"_pro_offset",
          "_pro_offset",
          "",
-         {name, profile_offset, name},
+         {kName, kProfileOffset, kName},
          "Offset...",
          "{0} -> {2}",
          Chainable,
@@ -372,7 +372,7 @@ const std::vector<Command>& commands() {
         {"_pro_div2",
          "_pro_div2",
          "",
-         {name, name, name},
+         {kName, kName, kName},
          "Profile divison...",
          "{0} / {1} -> {2}",
          Chainable,
@@ -395,7 +395,7 @@ const std::vector<Command>& commands() {
         {"_pro_div",
          "_pro_div",
          "",
-         {name, name, name},
+         {kName, kName, kName},
          "Profile divison...",
          "{0} / {1} -> {2}",
          Chainable,
@@ -410,7 +410,7 @@ const std::vector<Command>& commands() {
         {"_img_smile",
          "_img_smile",
          "",
-         {name, y0, radius, name},
+         {kName, kY0, kRadius, kName},
          "Smile...",
          "{0} -> {3}",
          Chainable,
@@ -418,7 +418,7 @@ const std::vector<Command>& commands() {
         {"_pro_fit",
          "_pro_fit",
          "",
-         {name, wave1, wave2, wave3, wave4, name},
+         {kName, kWave1, kWave2, kWave3, kWave4, kName},
          "Fit profile...",
          "{0} -> {5}",
          Chainable,
@@ -426,7 +426,7 @@ const std::vector<Command>& commands() {
         {"_pro_fit2",
          "_pro_fit2",
          "",
-         {name, wave1, wave2, wave3, wave4, wave5, name},
+         {kName, kWave1, kWave2, kWave3, kWave4, kWave5, kName},
          "Fit profile...",
          "{0} -> {6}",
          Chainable,
@@ -434,7 +434,7 @@ const std::vector<Command>& commands() {
         {"_pro_fit3",
          "_pro_fit3",
          "",
-         {name, wave1, wave2, wave3, wave4, wave5, wave6, name},
+         {kName, kWave1, kWave2, kWave3, kWave4, kWave5, kWave6, kName},
          "Fit profile...",
          "{0} -> {7}",
          Chainable,
@@ -444,7 +444,7 @@ const std::vector<Command>& commands() {
         {"_pro_telluric2",
          "_pro_telluric2",
          "_pro_telluric3",
-         {name, telluric_coefficient, sigma, name, name},
+         {kName, kTelluricCoefficient, kSigma, kName, kName},
          "Tellutic removing (manual)...",
          "{3} -> {4}",
          Chainable,
@@ -455,7 +455,7 @@ const std::vector<Command>& commands() {
         {"_pro_telluric",
          "_pro_telluric",
          "",
-         {name, name, name},
+         {kName, kName, kName},
          "Telluric removing (automatic)...",
          "{1} -> {2}",
          Chainable,
@@ -467,7 +467,7 @@ const std::vector<Command>& commands() {
         {"_pro_snr",
          "_pro_snr",
          "",
-         {name, wavelength, wavelength},
+         {kName, kWavelength, kWavelength},
          "Noise calculation...",
          "",
          Chainable,
@@ -475,7 +475,7 @@ const std::vector<Command>& commands() {
         {"_pro_conv_melchiors",
          "_pro_conv_melchiors",
          "",
-         {name, name, telluric_flag},
+         {kName, kName, kTelluricFlag},
          "Convert MELCHIORS fits file...",
          "{0} -> {1}",
          Chainable,
@@ -486,7 +486,7 @@ const std::vector<Command>& commands() {
         {"_img_compute_smile", "_img_compute_smile", "", point, "Compute smile...", "", Chainable,
          run_compute_smile},
     };
-    return table;
+    return kTable;
 }
 
 bool passes(const Argument& argument, const ConfigValue& value) {

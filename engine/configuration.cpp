@@ -33,17 +33,17 @@ std::string position(const YAML::Mark& mark) {
 }
 
 std::optional<ConfigValue> core_integer(std::string_view text) {
-    static const std::regex decimal("[-+]?[0-9]+"), octal("0o[0-7]+"), hexadecimal("0x[0-9a-fA-F]+");
+    static const std::regex kDecimal("[-+]?[0-9]+"), kOctal("0o[0-7]+"), kHexadecimal("0x[0-9a-fA-F]+");
     const std::string s(text);
     int base = 10;
     std::size_t skip = s[0] == '+' ? 1 : 0;
-    if (std::regex_match(s, octal)) {
+    if (std::regex_match(s, kOctal)) {
         base = 8;
         skip = 2;
-    } else if (std::regex_match(s, hexadecimal)) {
+    } else if (std::regex_match(s, kHexadecimal)) {
         base = 16;
         skip = 2;
-    } else if (!std::regex_match(s, decimal)) {
+    } else if (!std::regex_match(s, kDecimal)) {
         return std::nullopt;
     }
     std::int64_t value = 0;
@@ -53,22 +53,22 @@ std::optional<ConfigValue> core_integer(std::string_view text) {
 }
 
 std::optional<ConfigValue> core_real(std::string_view text) {
-    static const std::regex number(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
-    static const std::regex infinity(R"([-+]?\.(inf|Inf|INF))"), nan(R"(\.(nan|NaN|NAN))");
+    static const std::regex kNumber(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
+    static const std::regex kInfinity(R"([-+]?\.(inf|Inf|INF))"), kNan(R"(\.(nan|NaN|NAN))");
     const std::string s(text);
-    if (std::regex_match(s, number)) return ConfigValue::real(std::strtod(s.c_str(), nullptr));
-    if (std::regex_match(s, infinity))
+    if (std::regex_match(s, kNumber)) return ConfigValue::real(std::strtod(s.c_str(), nullptr));
+    if (std::regex_match(s, kInfinity))
         return ConfigValue::real(s[0] == '-' ? -std::numeric_limits<double>::infinity()
                                              : std::numeric_limits<double>::infinity());
-    if (std::regex_match(s, nan)) return ConfigValue::real(std::numeric_limits<double>::quiet_NaN());
+    if (std::regex_match(s, kNan)) return ConfigValue::real(std::numeric_limits<double>::quiet_NaN());
     return std::nullopt;
 }
 
 // YAML 1.1 integers: binary, octal (a leading 0), decimal and hexadecimal, with "_" as a digit
 // separator.
 std::optional<ConfigValue> yaml11_integer(std::string_view text) {
-    static const std::regex binary("[-+]?0b[01_]+"), octal("[-+]?0[0-7_]+"), decimal("[-+]?(0|[1-9][0-9_]*)"),
-        hexadecimal("[-+]?0x[0-9a-fA-F_]+");
+    static const std::regex kBinary("[-+]?0b[01_]+"), kOctal("[-+]?0[0-7_]+"),
+        kDecimal("[-+]?(0|[1-9][0-9_]*)"), kHexadecimal("[-+]?0x[0-9a-fA-F_]+");
     std::string digits;
     for (char c : text)
         if (c != '_') digits += c;
@@ -76,16 +76,16 @@ std::optional<ConfigValue> yaml11_integer(std::string_view text) {
     const bool negative = digits[0] == '-';
     std::size_t skip = (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
     int base = 10;
-    if (std::regex_match(s, binary)) {
+    if (std::regex_match(s, kBinary)) {
         base = 2;
         skip += 2;
-    } else if (std::regex_match(s, hexadecimal)) {
+    } else if (std::regex_match(s, kHexadecimal)) {
         base = 16;
         skip += 2;
-    } else if (std::regex_match(s, octal)) {
+    } else if (std::regex_match(s, kOctal)) {
         base = 8;
         skip += 1;
-    } else if (!std::regex_match(s, decimal)) {
+    } else if (!std::regex_match(s, kDecimal)) {
         return std::nullopt;
     }
     std::uint64_t magnitude = 0;
@@ -98,11 +98,11 @@ std::optional<ConfigValue> yaml11_integer(std::string_view text) {
 }
 
 std::optional<ConfigValue> yaml11_real(std::string_view text) {
-    static const std::regex number(R"([-+]?([0-9][0-9_]*)?\.[0-9_]*([eE][-+][0-9]+)?)");
-    static const std::regex special(R"([-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
+    static const std::regex kNumber(R"([-+]?([0-9][0-9_]*)?\.[0-9_]*([eE][-+][0-9]+)?)");
+    static const std::regex kSpecial(R"([-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
     const std::string s(text);
-    if (std::regex_match(s, special)) return core_real(text);
-    if (!std::regex_match(s, number) || s.find_first_of("0123456789") == std::string::npos)
+    if (std::regex_match(s, kSpecial)) return core_real(text);
+    if (!std::regex_match(s, kNumber) || s.find_first_of("0123456789") == std::string::npos)
         return std::nullopt;
     std::string digits;
     for (char c : s)
@@ -230,13 +230,13 @@ std::string read_text(const std::string& file) {
 ConfigValue plain_scalar(std::string_view text, ScalarRules rules) {
     if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL")
         return ConfigValue();
-    static const std::set<std::string_view> yes11{"yes", "Yes", "YES", "on", "On", "ON"},
-        no11{"no", "No", "NO", "off", "Off", "OFF"};
+    static const std::set<std::string_view> kYes11{"yes", "Yes", "YES", "on", "On", "ON"},
+        kNo11{"no", "No", "NO", "off", "Off", "OFF"};
     if (text == "true" || text == "True" || text == "TRUE") return ConfigValue::boolean(true);
     if (text == "false" || text == "False" || text == "FALSE") return ConfigValue::boolean(false);
     if (rules == ScalarRules::yaml11) {
-        if (yes11.contains(text)) return ConfigValue::boolean(true);
-        if (no11.contains(text)) return ConfigValue::boolean(false);
+        if (kYes11.contains(text)) return ConfigValue::boolean(true);
+        if (kNo11.contains(text)) return ConfigValue::boolean(false);
         if (auto integer = yaml11_integer(text)) return *integer;
         if (auto real = yaml11_real(text)) return *real;
         return ConfigValue::text(std::string(text));

@@ -37,7 +37,7 @@ void check_version_key(const ConfigValue& configuration) {
     const ConfigValue* version = configuration.find("version");
     if (!version) return;
     if (!version->is_integer()) stop(1, "CONFIGURATION ERROR: version parameter is not an integer.");
-    if (version->as_integer() == 1) stop(1, std::string("Version : ") + current_version);
+    if (version->as_integer() == 1) stop(1, std::string("Version : ") + kCurrentVersion);
     throw korvane_util::Stop(1);
 }
 
@@ -89,7 +89,7 @@ RunContext open_run(const std::string& configuration_file, const std::string& pr
     if (needs_working_path) check_working_path_exists(context);
     read_file_extension(context);
     context.function_sequence = configuration.find("_begin") != nullptr;
-    if (configuration.find("_version")) stop(0, current_version);
+    if (configuration.find("_version")) stop(0, kCurrentVersion);
     return context;
 }
 

@@ -30,7 +30,7 @@ using korvane_util::stop;
 
 namespace {
 
-const std::string dashes(52, '-');
+const std::string kDashes(52, '-');
 
 // Lines printed on the console and kept for the log file.
 struct Log {
@@ -131,9 +131,9 @@ void print_signal_to_noise(const RunParameters& parameters, const Spectrum& stac
     const korvane_util::SignalToNoise snr = korvane_util::compute_SNR(
         stacked.values, stacked.wavelengths, parameters.snr->first, parameters.snr->second);
     if (!snr.valid) return;
-    print_line(dashes);
+    print_line(kDashes);
     print_line("Signal to Noise Ratio = " + fixed(std::nearbyint(snr.ratio), 0));
-    print_line(dashes);
+    print_line(kDashes);
 }
 
 // The response: the stacked profile divided by the reference, smoothed; returns its path.
@@ -183,10 +183,10 @@ void write_ratio(const RunContext& context, const BatchState& state) {
                                state.second_base_name, static_cast<double>(state.second_count), out,
                                extension);
     });
-    print_line(dashes);
+    print_line(kDashes);
     print_line("Ratio file:");
     print_line(file);
-    print_line(dashes);
+    print_line(kDashes);
 }
 
 }  // namespace
@@ -228,12 +228,12 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
     if (parameters.ratio == 1) remember_for_ratio(state, base_name, target.entry.image_count);
 
     Log log;
-    log.add(dashes);
+    log.add(kDashes);
     log.add(base_name);
-    log.add(dashes);
+    log.add(kDashes);
     log_measures(log, context, parameters, target, reduced, calibrated);
     print_signal_to_noise(parameters, stacked);
-    log.add(dashes);
+    log.add(kDashes);
     for (const korvane_util::FitsCard& card : stacked.header.cards()) {
         const std::string image = korvane_util::card_image(card);
         print_line(image);
@@ -280,9 +280,9 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
     outputs.push_back(yaml_file);
     outputs.push_back(log_file);
 
-    std::vector<std::string> block{dashes, "Output files name:"};
+    std::vector<std::string> block{kDashes, "Output files name:"};
     block.insert(block.end(), outputs.begin(), outputs.end());
-    block.push_back(dashes);
+    block.push_back(kDashes);
     for (const std::string& line : block) {
         print_line(line);
         log.add(line);

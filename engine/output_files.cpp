@@ -15,7 +15,7 @@ namespace {
 
 std::string temporary_for(const std::string& path) {
     const fs::path target(path);
-    return (target.parent_path() / (std::string(korvane_util::temporary_prefix) + target.filename().string()))
+    return (target.parent_path() / (std::string(korvane_util::kTemporaryPrefix) + target.filename().string()))
         .string();
 }
 
@@ -26,7 +26,7 @@ void remove_leftover_temporaries(const std::string& directory) {
     for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
-        if (name.starts_with(korvane_util::temporary_prefix) && it->is_regular_file(ignored))
+        if (name.starts_with(korvane_util::kTemporaryPrefix) && it->is_regular_file(ignored))
             fs::remove(it->path(), ignored);
     }
 }

@@ -35,7 +35,7 @@ void add_site_keys(FitsHeader& header, const RunParameters& parameters) {
     header.set("CRPIX1", std::int64_t{1});
     header.set("CTYPE1", std::string("Wavelength"));
     header.set("CUNIT1", std::string("Angstrom"));
-    header.set("VERSION", std::string(current_version));
+    header.set("VERSION", std::string(kCurrentVersion));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// Reading of the processing keys. The keys are read in the order of key_rules, each one only when
+// Reading of the processing keys. The keys are read in the order of kKeyRules, each one only when
 // its row says so; the first failing check stops the run. Then the line positions are shifted,
-// mode -4 runs, the named profiles must exist, and the values are cross-checked (cross_checks).
+// mode -4 runs, the named profiles must exist, and the values are cross-checked (kCrossChecks).
 //
-// One key of key_rules is our own addition to the configuration vocabulary, read after all the
+// One key of kKeyRules is our own addition to the configuration vocabulary, read after all the
 // others:
 //   calib_refine  integer 0 or 1, default 0 (anything else: "CONFIGURATION ERROR: calib_refine
 //                 must be 0 or 1."). With 1, the calibration-only modes without a lamp refine the
@@ -108,10 +108,10 @@ std::optional<double> zone_value(const ConfigValue& item) {
     if (item.is_number() && !item.is_boolean()) return item.as_number();
     if (!item.is_text()) return std::nullopt;
     std::string_view text = item.as_text();
-    constexpr std::string_view strip = "(), ";
-    const std::size_t first = text.find_first_not_of(strip);
+    constexpr std::string_view kStrip = "(), ";
+    const std::size_t first = text.find_first_not_of(kStrip);
     if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(strip) - first + 1);
+    text = text.substr(first, text.find_last_not_of(kStrip) - first + 1);
     double number = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
@@ -119,36 +119,36 @@ std::optional<double> zone_value(const ConfigValue& item) {
     return number;
 }
 
-constexpr std::string_view sky_negative_message =
+constexpr std::string_view kSkyNegativeMessage =
     "CONFIGURATION ERROR: sky parameter contain negative values.";
-constexpr std::string_view kernel_even_message =
+constexpr std::string_view kKernelEvenMessage =
     "CONFIGURATION ERROR: median_size parameter is not an odd integer or zero.";
-constexpr std::string_view posy_mode_message =
+constexpr std::string_view kPosyModeMessage =
     "CONFIGURATION ERROR: posy parameter is mandatory if calib_mode = -2.";
-constexpr std::string_view poly_order_negative_message =
+constexpr std::string_view kPolyOrderNegativeMessage =
     "CONFIGURATION ERROR: poly_order parameter is negative.";
-constexpr std::string_view poly_order_large_message =
+constexpr std::string_view kPolyOrderLargeMessage =
     "CONFIGURATION ERROR: poly_order parameter is too large.";
-constexpr std::string_view exclude_zones_number_message =
+constexpr std::string_view kExcludeZonesNumberMessage =
     "CONFIGURATION ERROR: exclude_zones parameter do not contain only numbers.";
-constexpr std::string_view exclude_zones_odd_message =
+constexpr std::string_view kExcludeZonesOddMessage =
     "CONFIGURATION ERROR: exclude_zones parameter has an odd number of values.";
-constexpr std::string_view bin_factor_whole_message =
+constexpr std::string_view kBinFactorWholeMessage =
     "CONFIGURATION ERROR: bin_factor parameter is not a whole number of at least 1.";
-constexpr std::string_view response_blur_whole_message =
+constexpr std::string_view kResponseBlurWholeMessage =
     "CONFIGURATION ERROR: response_blur parameter is not a whole number of at least 1.";
-constexpr std::string_view planck_zero_message = "CONFIGURATION ERROR: planck parameter is zero.";
-constexpr std::string_view shift_posx_alone_message =
+constexpr std::string_view kPlanckZeroMessage = "CONFIGURATION ERROR: planck parameter is zero.";
+constexpr std::string_view kShiftPosxAloneMessage =
     "CONFIGURATION ERROR: shift_posx parameter needs the line_pos parameter.";
 
 std::vector<ValuePair> exclusion_bands(const ConfigValue& value) {
     std::vector<double> values;
     for (const ConfigValue& item : value.items()) {
         const std::optional<double> number = zone_value(item);
-        if (!number) stop(1, exclude_zones_number_message);
+        if (!number) stop(1, kExcludeZonesNumberMessage);
         values.push_back(*number);
     }
-    if (values.size() % 2 != 0) stop(1, exclude_zones_odd_message);
+    if (values.size() % 2 != 0) stop(1, kExcludeZonesOddMessage);
     std::vector<ValuePair> bands;
     for (std::size_t i = 0; i < values.size(); i += 2) bands.push_back(std::minmax(values[i], values[i + 1]));
     return bands;
@@ -163,8 +163,8 @@ std::int64_t whole_count(const ConfigValue& value, std::string_view message) {
 
 // The fits take the degree as an int: a larger value would wrap to an unrelated degree.
 void store_degree(Reading& r, const ConfigValue& value) {
-    if (value.as_integer() < 0) stop(1, poly_order_negative_message);
-    if (value.as_integer() > std::numeric_limits<int>::max()) stop(1, poly_order_large_message);
+    if (value.as_integer() < 0) stop(1, kPolyOrderNegativeMessage);
+    if (value.as_integer() > std::numeric_limits<int>::max()) stop(1, kPolyOrderLargeMessage);
     r.parameters.polynomial_degree = value.as_integer();
 }
 
@@ -186,22 +186,22 @@ bool line_pos_first_mandatory(const Reading& r) {
     return r.parameters.wide_source == 1 || !r.mode_in({star_to_poly, raw_profile, star_a_to_poly});
 }
 
-constexpr std::string_view wavelength_type = "CONFIGURATION ERROR: wavelength parameter is not a list.";
-constexpr std::string_view wavelength_element =
+constexpr std::string_view kWavelengthType = "CONFIGURATION ERROR: wavelength parameter is not a list.";
+constexpr std::string_view kWavelengthElement =
     "CONFIGURATION ERROR: wavelength parameter do not contain only numbers.";
-constexpr std::string_view wavelength_mandatory = "CONFIGURATION ERROR: wavelength parameter is mandatory.";
-constexpr std::string_view line_pos_type = "CONFIGURATION ERROR: line_pos parameter is not a list.";
-constexpr std::string_view line_pos_mandatory = "CONFIGURATION ERROR: line_pos parameter is mandatory.";
-constexpr std::string_view poly_order_type = "CONFIGURATION ERROR: poly_order parameter is not an integer.";
-constexpr std::string_view poly_order_mandatory = "CONFIGURATION ERROR: poly_order parameter is mandatory.";
-constexpr std::string_view calib_refine_message = "CONFIGURATION ERROR: calib_refine must be 0 or 1.";
-constexpr std::string_view error_spectrum_message = "CONFIGURATION ERROR: error_spectrum must be 0 or 1.";
-constexpr std::string_view detector_gain_message =
+constexpr std::string_view kWavelengthMandatory = "CONFIGURATION ERROR: wavelength parameter is mandatory.";
+constexpr std::string_view kLinePosType = "CONFIGURATION ERROR: line_pos parameter is not a list.";
+constexpr std::string_view kLinePosMandatory = "CONFIGURATION ERROR: line_pos parameter is mandatory.";
+constexpr std::string_view kPolyOrderType = "CONFIGURATION ERROR: poly_order parameter is not an integer.";
+constexpr std::string_view kPolyOrderMandatory = "CONFIGURATION ERROR: poly_order parameter is mandatory.";
+constexpr std::string_view kCalibRefineMessage = "CONFIGURATION ERROR: calib_refine must be 0 or 1.";
+constexpr std::string_view kErrorSpectrumMessage = "CONFIGURATION ERROR: error_spectrum must be 0 or 1.";
+constexpr std::string_view kDetectorGainMessage =
     "CONFIGURATION ERROR: detector_gain must be a number above 0 (electrons per ADU).";
-constexpr std::string_view readout_noise_message =
+constexpr std::string_view kReadoutNoiseMessage =
     "CONFIGURATION ERROR: readout_noise must be a number above 0 (electrons).";
 
-constexpr std::string_view error_spectrum_sky_message =
+constexpr std::string_view kErrorSpectrumSkyMessage =
     "CONFIGURATION ERROR: error_spectrum needs the median sky (sky_mode 0): the noise of the polynomial "
     "sky is not modelled.";
 
@@ -212,7 +212,7 @@ double positive_number(const ConfigValue& value, std::string_view message) {
     return value.as_number();
 }
 
-const KeyRule key_rules[] = {
+const KeyRule kKeyRules[] = {
     {.key = "auto_calib",
      .shape = Shape::NumberList,
      .type_message = "CONFIGURATION ERROR: auto_calib parameter is not a list.",
@@ -240,7 +240,7 @@ const KeyRule key_rules[] = {
          [](Reading& r, const ConfigValue& v) {
              r.parameters.sky = numbers(v);
              for (double offset : r.parameters.sky)
-                 if (offset < 0.0) stop(1, sky_negative_message);
+                 if (offset < 0.0) stop(1, kSkyNegativeMessage);
          }},
     {.key = "bin_size",
      .shape = Shape::Integer,
@@ -259,21 +259,21 @@ const KeyRule key_rules[] = {
      .store = [](Reading& r, const ConfigValue& v) { r.xlimit = numbers(v); }},
     {.key = "wavelength",
      .shape = Shape::NumberList,
-     .type_message = wavelength_type,
-     .element_message = wavelength_element,
+     .type_message = kWavelengthType,
+     .element_message = kWavelengthElement,
      .read_when =
          [](const Reading& r) {
              return !r.mode_in({calib_poly, star_to_poly, points_to_poly, raw_profile, star_a_to_poly}) &&
                     !r.parameters.auto_calib;
          },
-     .mandatory_message = wavelength_mandatory,
+     .mandatory_message = kWavelengthMandatory,
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.wavelength = numbers(v); }},
     {.key = "line_pos",
      .shape = Shape::NumberList,
-     .type_message = line_pos_type,
+     .type_message = kLinePosType,
      .element_message = "CONFIGURATION ERROR: line_pos parameter do not contain only numbers.",
      .read_when = line_pos_first_read,
-     .mandatory_message = line_pos_mandatory,
+     .mandatory_message = kLinePosMandatory,
      .mandatory_when = line_pos_first_mandatory,
      .store = store_line_pos},
     {.key = "kernel_size",
@@ -281,7 +281,7 @@ const KeyRule key_rules[] = {
      .type_message = "CONFIGURATION ERROR: median_size parameter is not an integer.",
      .store =
          [](Reading& r, const ConfigValue& v) {
-             if (v.as_integer() % 2 == 0 && v.as_integer() != 0) stop(1, kernel_even_message);
+             if (v.as_integer() % 2 == 0 && v.as_integer() != 0) stop(1, kKernelEvenMessage);
              r.parameters.kernel_size = v.as_integer();
          }},
     {.key = "sigma_gauss",
@@ -356,7 +356,7 @@ const KeyRule key_rules[] = {
      .store = [](Reading& r, const ConfigValue& v) { r.posy_exclude = numbers(v); },
      .after =
          [](Reading& r) {
-             if (r.mode() == lamp_to_poly && r.parameters.trace_row_computed) stop(1, posy_mode_message);
+             if (r.mode() == lamp_to_poly && r.parameters.trace_row_computed) stop(1, kPosyModeMessage);
          }},
     {.key = "tilt",
      .shape = Shape::Number,
@@ -440,12 +440,12 @@ const KeyRule key_rules[] = {
          }},
     {.key = "poly_order",
      .shape = Shape::Integer,
-     .type_message = poly_order_type,
+     .type_message = kPolyOrderType,
      .read_when =
          [](const Reading& r) {
              return r.mode_in({calib_lamp, lateral_lines, lamp_to_poly, star_g_to_poly});
          },
-     .mandatory_message = poly_order_mandatory,
+     .mandatory_message = kPolyOrderMandatory,
      .mandatory_when = [](const Reading& r) { return r.mode() != star_g_to_poly; },
      .store = store_degree,
      .absent = [](Reading& r) { r.parameters.polynomial_degree = 2; }},
@@ -497,7 +497,7 @@ const KeyRule key_rules[] = {
      .type_message = "CONFIGURATION ERROR: bin_factor parameter is not a number.",
      .store =
          [](Reading& r, const ConfigValue& v) {
-             r.parameters.bin_factor = whole_count(v, bin_factor_whole_message);
+             r.parameters.bin_factor = whole_count(v, kBinFactorWholeMessage);
          }},
     {.key = "ref_profile_name",
      .shape = Shape::Text,
@@ -511,7 +511,7 @@ const KeyRule key_rules[] = {
      .mandatory_message = "CONFIGURATION ERROR: response_blur parameter is mandatory.",
      .store =
          [](Reading& r, const ConfigValue& v) {
-             const std::int64_t window = whole_count(v, response_blur_whole_message);
+             const std::int64_t window = whole_count(v, kResponseBlurWholeMessage);
              r.parameters.response_blur = window % 2 == 0 ? window + 1 : window;
          }},
     {.key = "planck",
@@ -519,7 +519,7 @@ const KeyRule key_rules[] = {
      .type_message = "CONFIGURATION ERROR: planck parameter is not a number.",
      .store =
          [](Reading& r, const ConfigValue& v) {
-             if (v.as_number() == 0.0) stop(1, planck_zero_message);
+             if (v.as_number() == 0.0) stop(1, kPlanckZeroMessage);
              r.parameters.planck = v.as_number();
          }},
     {.key = "expand",
@@ -529,37 +529,37 @@ const KeyRule key_rules[] = {
     // Second reading for the modes that fit configured points or star lines: all three mandatory.
     {.key = "wavelength",
      .shape = Shape::NumberList,
-     .type_message = wavelength_type,
-     .element_message = wavelength_element,
+     .type_message = kWavelengthType,
+     .element_message = kWavelengthElement,
      .read_when =
          [](const Reading& r) {
              return r.mode_in({points_to_poly, star_to_poly});
          },
-     .mandatory_message = wavelength_mandatory,
+     .mandatory_message = kWavelengthMandatory,
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.wavelength = numbers(v); }},
     {.key = "line_pos",
      .shape = Shape::NumberList,
-     .type_message = line_pos_type,
+     .type_message = kLinePosType,
      .element_message = "CONFIGURATION ERROR: POSLINE0 parameter do not contain only numbers.",
      .read_when =
          [](const Reading& r) {
              return r.mode_in({points_to_poly, star_to_poly});
          },
-     .mandatory_message = line_pos_mandatory,
+     .mandatory_message = kLinePosMandatory,
      .store = store_line_pos},
     {.key = "poly_order",
      .shape = Shape::Integer,
-     .type_message = poly_order_type,
+     .type_message = kPolyOrderType,
      .read_when =
          [](const Reading& r) {
              return r.mode_in({points_to_poly, star_to_poly});
          },
-     .mandatory_message = poly_order_mandatory,
+     .mandatory_message = kPolyOrderMandatory,
      .store = store_degree},
     // Third reading, mode -7.
     {.key = "poly_order",
      .shape = Shape::Integer,
-     .type_message = poly_order_type,
+     .type_message = kPolyOrderType,
      .read_when = [](const Reading& r) { return r.mode() == star_a_to_poly; },
      .store = store_degree,
      .absent = [](Reading& r) { r.parameters.polynomial_degree = 2; }},
@@ -620,37 +620,37 @@ const KeyRule key_rules[] = {
      .store = [](Reading& r, const ConfigValue& v) { r.parameters.calib_file = bare_name(v, "calib_file"); }},
     {.key = "calib_refine",
      .shape = Shape::Integer,
-     .type_message = calib_refine_message,
+     .type_message = kCalibRefineMessage,
      .store =
          [](Reading& r, const ConfigValue& v) {
-             if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, calib_refine_message);
+             if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, kCalibRefineMessage);
              r.parameters.calib_refine = v.as_integer();
          }},
     {.key = "error_spectrum",
      .shape = Shape::Integer,
-     .type_message = error_spectrum_message,
+     .type_message = kErrorSpectrumMessage,
      .store =
          [](Reading& r, const ConfigValue& v) {
-             if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, error_spectrum_message);
+             if (v.as_integer() != 0 && v.as_integer() != 1) stop(1, kErrorSpectrumMessage);
              r.parameters.error_spectrum = v.as_integer();
              if (v.as_integer() == 1 && r.parameters.sky_mode == 1 && r.parameters.sky_remove == 1)
-                 stop(1, error_spectrum_sky_message);
+                 stop(1, kErrorSpectrumSkyMessage);
          }},
     {.key = "detector_gain",
      .shape = Shape::Number,
-     .type_message = detector_gain_message,
+     .type_message = kDetectorGainMessage,
      .read_when = error_spectrum_asked,
      .store =
          [](Reading& r, const ConfigValue& v) {
-             r.parameters.camera.gain = positive_number(v, detector_gain_message);
+             r.parameters.camera.gain = positive_number(v, kDetectorGainMessage);
          }},
     {.key = "readout_noise",
      .shape = Shape::Number,
-     .type_message = readout_noise_message,
+     .type_message = kReadoutNoiseMessage,
      .read_when = error_spectrum_asked,
      .store =
          [](Reading& r, const ConfigValue& v) {
-             r.parameters.camera.read_out_noise = positive_number(v, readout_noise_message);
+             r.parameters.camera.read_out_noise = positive_number(v, kReadoutNoiseMessage);
          }},
 };
 
@@ -701,7 +701,7 @@ void read_key(Reading& reading, const KeyRule& rule) {
 void shift_line_positions(Reading& reading) {
     RunParameters& p = reading.parameters;
     if (reading.mode() == calib_poly || !p.shift_posx) return;
-    if (!p.has_line_pos) stop(1, shift_posx_alone_message);
+    if (!p.has_line_pos) stop(1, kShiftPosxAloneMessage);
     for (double& position : p.line_pos) position += *p.shift_posx;
 }
 
@@ -727,7 +727,7 @@ struct CrossCheck {
     std::string_view message;
 };
 
-const CrossCheck cross_checks[] = {
+const CrossCheck kCrossChecks[] = {
     {[](const Reading& r) { return r.parameters.wide_source == 0 && r.xlimit && !size_is(r.xlimit, 2); },
      "CONFIGURATION ERROR: xlimit parameter is incorrect."},
     {[](const Reading& r) {
@@ -834,14 +834,14 @@ std::optional<ValuePair> as_pair(const std::optional<std::vector<double>>& value
 
 RunParameters read_run_parameters(const RunContext& context) {
     Reading reading{.context = context};
-    for (const KeyRule& rule : key_rules) {
+    for (const KeyRule& rule : kKeyRules) {
         read_key(reading, rule);
         if (rule.after) rule.after(reading);
     }
     shift_line_positions(reading);
     if (reading.mode() == points_to_poly) run_points_to_poly(context, reading.parameters);
     check_named_profiles(reading);
-    for (const CrossCheck& check : cross_checks)
+    for (const CrossCheck& check : kCrossChecks)
         if (check.fails(reading)) stop(1, check.message);
 
     RunParameters& p = reading.parameters;

@@ -3,6 +3,6 @@
 namespace korvane {
 
 // Printed in banners and written into the VERSION key of every output profile.
-inline constexpr const char* current_version = "Korvane 4.0";
+inline constexpr const char* kCurrentVersion = "Korvane 4.0";
 
 }  // namespace korvane

@@ -29,7 +29,7 @@ namespace {
 
 using enum CalibrationMode;
 
-constexpr double sampling_factor = 2.0;
+constexpr double kSamplingFactor = 2.0;
 
 std::vector<int> whole(std::span<const double> positions) {
     std::vector<int> out;
@@ -225,7 +225,7 @@ void fit_lateral_polynomials(Calibration& c) {
     const korvane_util::PolynomialFit linear = korvane_util::fit_poly(c.per_image.front(), c.wavelengths, 1);
     c.result.dispersion = linear.coefficients[0];
     c.result.grid = korvane_util::get_calib_spec_size(row_of(c.reduced.raw_profiles, 0), linear.coefficients,
-                                                      sampling_factor);
+                                                      kSamplingFactor);
     std::vector<std::vector<double>> profiles;
     for (std::size_t i = 0; i < c.images(); ++i) {
         if (c.per_image[i].size() != c.wavelengths.size())
@@ -261,7 +261,7 @@ void shift_per_image(Calibration& c) {
     c.result.dispersion = coefficients[coefficients.size() - 2];
     const std::vector<double> linear(coefficients.end() - 2, coefficients.end());
     c.result.grid =
-        korvane_util::get_calib_spec_size(row_of(c.reduced.raw_profiles, 0), linear, sampling_factor);
+        korvane_util::get_calib_spec_size(row_of(c.reduced.raw_profiles, 0), linear, kSamplingFactor);
     const korvane_util::FitsHeader grid_header = grid_profile_header(c.result.grid);
     const double window = 2.0 * static_cast<double>(p.search_wide);
     std::vector<std::vector<double>> profiles;
@@ -337,7 +337,7 @@ void write_cropped_check(const Calibration& c, const std::string& name, std::spa
 void calibrate_lamp_profile(Calibration& c) {
     print_line("Resampling...");
     korvane_util::CalibratedProfile lamp =
-        korvane_util::calib_spec_one(c.lamp_profile, c.result.polynomial, sampling_factor);
+        korvane_util::calib_spec_one(c.lamp_profile, c.result.polynomial, kSamplingFactor);
     if (c.check()) {
         announce_check("_step14");
         write_check_profile(c.context, "_profile3", lamp.values, lamp.wavelengths);
@@ -363,7 +363,7 @@ void calibrate_lamp_profile(Calibration& c) {
 
 void calibrate_raw_profiles(Calibration& c) {
     korvane_util::CalibratedProfiles all =
-        korvane_util::calib_spec(c.reduced.raw_profiles, c.result.polynomial, sampling_factor);
+        korvane_util::calib_spec(c.reduced.raw_profiles, c.result.polynomial, kSamplingFactor);
     c.result.grid = all.wavelengths;
     if (c.mode() == lamp_shift)
         korvane_util::shift_spec(all.values, grid_profile_header(all.wavelengths), *c.result.mean_shift, 0);

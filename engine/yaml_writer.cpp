@@ -26,8 +26,8 @@ bool needs_quotes(const std::string& text) {
     if (text.empty() || text.front() == ' ' || text.back() == ' ' || text.back() == ':') return true;
     const ConfigValue read_back = plain_scalar(text, ScalarRules::yaml11);
     if (!read_back.is_text() || read_back.as_text() != text) return true;
-    static const std::string indicators = "?:,[]{}#&*!|>'\"%@`";
-    if (indicators.find(text.front()) != std::string::npos) return true;
+    static const std::string kIndicators = "?:,[]{}#&*!|>'\"%@`";
+    if (kIndicators.find(text.front()) != std::string::npos) return true;
     if (text.front() == '-' && (text.size() == 1 || text[1] == ' ')) return true;
     if (text.find(": ") != std::string::npos || text.find(" #") != std::string::npos) return true;
     for (unsigned char c : text)

@@ -90,7 +90,7 @@ struct PredictedLine {
 std::vector<PredictedLine> predicted_lines(std::span<const double> coefficients, std::size_t columns,
                                            std::span<const double> found, bool first_pass) {
     std::vector<PredictedLine> lines;
-    for (double w : balmer_identification_lines) {
+    for (double w : kBalmerIdentificationLines) {
         const std::optional<double> column = column_of_wavelength(coefficients, w, columns);
         if (!column) continue;
         const double dispersion =

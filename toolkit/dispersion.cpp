@@ -15,7 +15,7 @@ namespace korvane_util {
 
 namespace {
 
-constexpr double speed_of_light = 299792.458;  // km/s
+constexpr double kSpeedOfLight = 299792.458;  // km/s
 
 // numpy.round(value, 3): scaled, rounded half to even, scaled back.
 double round_3(double value) { return std::nearbyint(value * 1000.0) / 1000.0; }
@@ -85,7 +85,7 @@ ShiftAxis shift_axis(std::size_t count, const FitsHeader& header, double shift, 
     for (std::size_t i = 0; i < count; ++i) {
         const double lambda = start + step * static_cast<double>(i);
         axis.lambda[i] = lambda;
-        axis.source[i] = flag == 0 ? lambda - shift : lambda - shift / speed_of_light * lambda;
+        axis.source[i] = flag == 0 ? lambda - shift : lambda - shift / kSpeedOfLight * lambda;
     }
     return axis;
 }

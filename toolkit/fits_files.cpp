@@ -229,7 +229,7 @@ std::string temporary_name(const std::string& file) {
     const std::size_t slash = file.rfind('/');
     const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
     std::string pattern =
-        file.substr(0, name) + std::string(temporary_prefix) + file.substr(name) + ".XXXXXX";
+        file.substr(0, name) + std::string(kTemporaryPrefix) + file.substr(name) + ".XXXXXX";
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) return {};
     close(descriptor);

@@ -25,7 +25,7 @@ namespace korvane_util {
 
 // Files are written under a temporary name beside them that begins with this prefix, then
 // renamed into place; a process killed in between leaves such a temporary, never a part file.
-inline constexpr std::string_view temporary_prefix = ".~korvane-";
+inline constexpr std::string_view kTemporaryPrefix = ".~korvane-";
 
 // Reads base + extension ("/night/vega-1", ".fits"). Stops when the file is missing or is not a
 // single 2D plane (a third axis of length 1 is accepted and dropped).

@@ -19,28 +19,28 @@ namespace korvane_util {
 namespace {
 
 // Lamp profiles: samples ignored at each end, peak spacing, threshold as a fraction of the peak.
-constexpr std::size_t lamp_margin = 100;
-constexpr double lamp_peak_distance = 10.0;
-constexpr double lamp_threshold_fraction = 0.03;
+constexpr std::size_t kLampMargin = 100;
+constexpr double kLampPeakDistance = 10.0;
+constexpr double kLampThresholdFraction = 0.03;
 
 // Hot-star lines: derivative smoothing, peak selection, search of the minimum before each peak,
 // identification tolerance, and the rms above which the exhaustive matching is tried.
-constexpr double derivative_sigma = 5.0;
-constexpr double derivative_peak_factor = 1.5;
-constexpr double derivative_peak_distance = 25.0;
-constexpr std::size_t minimum_search_span = 20;
-constexpr double identification_tolerance = 20.0;
-constexpr double largest_affine_rms = 6.0;
+constexpr double kDerivativeSigma = 5.0;
+constexpr double kDerivativePeakFactor = 1.5;
+constexpr double kDerivativePeakDistance = 25.0;
+constexpr std::size_t kMinimumSearchSpan = 20;
+constexpr double kIdentificationTolerance = 20.0;
+constexpr double kLargestAffineRms = 6.0;
 
 // Exhaustive matching: smallest choice, largest rms kept, rms margin within which more lines win.
-constexpr std::size_t smallest_choice = 4;
-constexpr double largest_choice_rms = 2.0;
-constexpr double rms_margin = 1.0;
+constexpr std::size_t kSmallestChoice = 4;
+constexpr double kLargestChoiceRms = 2.0;
+constexpr double kRmsMargin = 1.0;
 
-constexpr const char* no_match = "ERROR: No match found";
-constexpr const char* no_reliable_match = "Not reliable match found.";
-constexpr const char* no_dispersion = "ERROR: No linear dispersion could be found from the Balmer lines.";
-constexpr const char* no_balmer_line = "ERROR: No Balmer line identified in the profile.";
+constexpr const char* kNoMatch = "ERROR: No match found";
+constexpr const char* kNoReliableMatch = "Not reliable match found.";
+constexpr const char* kNoDispersion = "ERROR: No linear dispersion could be found from the Balmer lines.";
+constexpr const char* kNoBalmerLine = "ERROR: No Balmer line identified in the profile.";
 
 // A configured number as the configuration most often holds it: integers without a decimal part.
 std::string number_text(double v) {
@@ -71,12 +71,12 @@ std::vector<double> gradient(std::span<const double> v) {
 // every start but the last possible one. Empty when the ratios cannot be aligned.
 std::optional<std::size_t> best_alignment(const std::vector<double>& ratios) {
     const std::size_t m = ratios.size();
-    if (m == 0 || m >= neon_spacing_ratios.size()) return std::nullopt;
+    if (m == 0 || m >= kNeonSpacingRatios.size()) return std::nullopt;
     std::size_t best = 0;
     double best_score = std::numeric_limits<double>::infinity();
-    for (std::size_t start = 0; start + m < neon_spacing_ratios.size(); ++start) {
+    for (std::size_t start = 0; start + m < kNeonSpacingRatios.size(); ++start) {
         double score = 0.0;
-        for (std::size_t j = 0; j < m; ++j) score += std::pow(ratios[j] - neon_spacing_ratios[start + j], 2);
+        for (std::size_t j = 0; j < m; ++j) score += std::pow(ratios[j] - kNeonSpacingRatios[start + j], 2);
         if (score < best_score) {
             best_score = score;
             best = start;
@@ -97,10 +97,10 @@ Identification identify(std::span<const double> positions, const AffineLaw& law)
     double squares = 0.0;
     for (double x : positions) {
         const double wavelength = law.a * x + law.b;
-        double balmer = balmer_identification_lines[0];
-        for (double line : balmer_identification_lines)
+        double balmer = kBalmerIdentificationLines[0];
+        for (double line : kBalmerIdentificationLines)
             if (std::abs(line - wavelength) < std::abs(balmer - wavelength)) balmer = line;
-        if (std::abs(wavelength - balmer) > identification_tolerance) continue;
+        if (std::abs(wavelength - balmer) > kIdentificationTolerance) continue;
         found.positions.push_back(x);
         found.wavelengths.push_back(balmer);
         squares += std::pow(wavelength - balmer, 2);
@@ -194,13 +194,13 @@ std::vector<double> normalised_profile(std::span<const double> profile, std::arr
 
 LampLines auto_calib_lines(std::span<const double> profile, double w1, double w2, double threshold,
                            int check) {
-    if (profile.size() <= 2 * lamp_margin) return {};
-    const std::span<const double> region = profile.subspan(lamp_margin, profile.size() - 2 * lamp_margin);
+    if (profile.size() <= 2 * kLampMargin) return {};
+    const std::span<const double> region = profile.subspan(kLampMargin, profile.size() - 2 * kLampMargin);
     if (!(threshold > 0.0))
-        threshold = std::trunc(lamp_threshold_fraction * *std::max_element(region.begin(), region.end()));
+        threshold = std::trunc(kLampThresholdFraction * *std::max_element(region.begin(), region.end()));
     if (check == 1) print_line("Detection threshold : " + number_text(threshold));
 
-    const Peaks peaks = find_peaks(region, {.distance = lamp_peak_distance, .prominence = threshold});
+    const Peaks peaks = find_peaks(region, {.distance = kLampPeakDistance, .prominence = threshold});
     const std::size_t n = peaks.positions.size();
     if (n < 3) return {};
     std::vector<double> ratios;
@@ -213,9 +213,9 @@ LampLines auto_calib_lines(std::span<const double> profile, double w1, double w2
 
     LampLines lines;
     for (std::size_t k = 0; k < n; ++k) {
-        const double wavelength = neon_lines[*start - 1 + k];
+        const double wavelength = kNeonLines[*start - 1 + k];
         if (wavelength < w1 || wavelength > w2) continue;
-        lines.positions.push_back(static_cast<double>(peaks.positions[k] + lamp_margin));
+        lines.positions.push_back(static_cast<double>(peaks.positions[k] + kLampMargin));
         lines.prominences.push_back(peaks.prominences[k]);
         lines.wavelengths.push_back(wavelength);
     }
@@ -263,7 +263,7 @@ LineMatches extract_matches(const MatchVotes& votes, int min_votes) {
 
 AffineLaw affine_from_matches(const LineMatches& matches, std::span<const double> positions,
                               std::span<const double> reference) {
-    if (matches.size() < 2) stop(1, no_match);
+    if (matches.size() < 2) stop(1, kNoMatch);
     std::vector<std::size_t> detected, lines;
     for (const auto& [d, r] : matches) {
         detected.push_back(d);
@@ -284,13 +284,13 @@ std::optional<AffineLaw> match_RAMSAC(std::span<const double> positions, std::sp
     std::optional<AffineLaw> best;
     double best_rms = 0.0;
     const std::size_t largest = std::min(positions.size(), reference.size());
-    for (std::size_t k = smallest_choice; k <= largest; ++k)
+    for (std::size_t k = kSmallestChoice; k <= largest; ++k)
         for_each_choice(positions.size(), k, [&](const std::vector<std::size_t>& detected) {
             for_each_choice(reference.size(), k, [&](const std::vector<std::size_t>& lines) {
                 const LineFit fit = fit_line(positions, detected, reference, lines);
-                if (fit.a <= 0.0 || fit.rms > largest_choice_rms) return;
+                if (fit.a <= 0.0 || fit.rms > kLargestChoiceRms) return;
                 const bool better = !best || fit.rms < best_rms ||
-                                    (std::abs(fit.rms - best_rms) < rms_margin && k > best->matches.size());
+                                    (std::abs(fit.rms - best_rms) < kRmsMargin && k > best->matches.size());
                 if (!better) return;
                 LineMatches pairs;
                 for (std::size_t i = 0; i < k; ++i) pairs.emplace_back(detected[i], lines[i]);
@@ -298,7 +298,7 @@ std::optional<AffineLaw> match_RAMSAC(std::span<const double> positions, std::sp
                 best_rms = fit.rms;
             });
         });
-    if (!best) print_line(no_reliable_match);
+    if (!best) print_line(kNoReliableMatch);
     return best;
 }
 
@@ -306,15 +306,15 @@ BalmerLines pro_lin_calib(std::span<const double> profile, std::array<double, 2>
     const std::vector<double> q = normalised_profile(profile, xlimit);
     std::vector<double> rise = gradient(q);
     for (double& g : rise) g = std::max(g, 0.0);
-    const std::vector<double> smoothed = gaussian_filter1d(rise, derivative_sigma);
-    const double level = derivative_peak_factor * standard_deviation(smoothed);
+    const std::vector<double> smoothed = gaussian_filter1d(rise, kDerivativeSigma);
+    const double level = kDerivativePeakFactor * standard_deviation(smoothed);
     const Peaks peaks =
-        find_peaks(smoothed, {.height = level, .distance = derivative_peak_distance, .prominence = level});
+        find_peaks(smoothed, {.height = level, .distance = kDerivativePeakDistance, .prominence = level});
 
     // Each line lies at the profile's minimum in the span ending at its derivative peak.
     std::vector<double> positions, depths;
     for (std::size_t t : peaks.positions) {
-        const std::size_t from = t > minimum_search_span ? t - minimum_search_span : 0;
+        const std::size_t from = t > kMinimumSearchSpan ? t - kMinimumSearchSpan : 0;
         const auto line = static_cast<std::size_t>(
             std::min_element(profile.begin() + from, profile.begin() + t + 1) - profile.begin());
         if (!(smoothed[line] > 0.0)) continue;
@@ -326,14 +326,14 @@ BalmerLines pro_lin_calib(std::span<const double> profile, std::array<double, 2>
     print_line("Detected line positions: " + found);
 
     print_line("Affine matching...");
-    Identification lines = identify(positions, match_affine_invariant(positions, balmer_matching_lines));
-    if (!(lines.rms <= largest_affine_rms)) {
+    Identification lines = identify(positions, match_affine_invariant(positions, kBalmerMatchingLines));
+    if (!(lines.rms <= kLargestAffineRms)) {
         print_line("RANSAC matching...");
-        const std::optional<AffineLaw> law = match_RAMSAC(positions, balmer_matching_lines);
-        if (!law) stop(1, no_dispersion);
+        const std::optional<AffineLaw> law = match_RAMSAC(positions, kBalmerMatchingLines);
+        if (!law) stop(1, kNoDispersion);
         lines = identify(positions, *law);
     }
-    if (lines.positions.empty()) stop(1, no_balmer_line);
+    if (lines.positions.empty()) stop(1, kNoBalmerLine);
     return {std::move(lines.positions), std::move(lines.wavelengths)};
 }
 

@@ -14,16 +14,16 @@
 
 namespace korvane_util {
 
-// Gap to the previous neon line over the gap to the next one, for each line of neon_lines
+// Gap to the previous neon line over the gap to the next one, for each line of kNeonLines
 // (truncated to two decimals; the two ends use lines beyond the list).
-inline constexpr std::array<double, 25> neon_spacing_ratios = {
+inline constexpr std::array<double, 25> kNeonSpacingRatios = {
     1.1,  0.46, 2.05, 0.56, 1.22, 2.03, 0.46, 2.28, 0.38, 1.09, 1.28, 1.29, 0.61,
     2.52, 0.18, 3.95, 0.39, 0.83, 2.04, 0.18, 2.06, 0.48, 1.09, 3.87, 1.06};
 
 // Balmer lines matched against detected lines, and the longer list used to name them afterwards.
-inline constexpr std::array<double, 5> balmer_matching_lines = {3970.07, 4101.74, 4340.47, 4861.33, 6562.85};
-inline constexpr std::array<double, 8> balmer_identification_lines = {3797.87, 3835.38, 3889.05, 3970.07,
-                                                                      4101.74, 4340.47, 4861.33, 6562.85};
+inline constexpr std::array<double, 5> kBalmerMatchingLines = {3970.07, 4101.74, 4340.47, 4861.33, 6562.85};
+inline constexpr std::array<double, 8> kBalmerIdentificationLines = {3797.87, 3835.38, 3889.05, 3970.07,
+                                                                     4101.74, 4340.47, 4861.33, 6562.85};
 
 struct LampLines {
     std::vector<double> positions;    // peak samples, increasing

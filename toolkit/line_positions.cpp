@@ -13,12 +13,12 @@ namespace korvane_util {
 
 namespace {
 
-constexpr double widest_gaussian_window = 80.0;
-constexpr double start_sigma = 4.0;
-constexpr double sigma_to_fwhm = 2.35482;
-constexpr const char* not_converged_gaussian = "Not critical error #1";
-constexpr const char* not_converged_emission = "erreur";
-constexpr const char* domain_out_of_range =
+constexpr double kWidestGaussianWindow = 80.0;
+constexpr double kStartSigma = 4.0;
+constexpr double kSigmaToFwhm = 2.35482;
+constexpr const char* kNotConvergedGaussian = "Not critical error #1";
+constexpr const char* kNotConvergedEmission = "erreur";
+constexpr const char* kDomainOutOfRange =
     "ERROR: lines search, domain out of range, adjust SEARCH_WIDE or LINE_POS parameter.";
 
 long truncate(double value) { return static_cast<long>(std::trunc(value)); }
@@ -62,7 +62,7 @@ std::vector<double> indices(std::size_t first, std::size_t count) {
 
 LinePositions get_line_pos(std::span<const double> profile, std::span<const double> approximate,
                            double width) {
-    const double w = std::min(width, widest_gaussian_window);
+    const double w = std::min(width, kWidestGaussianWindow);
     LinePositions result;
     for (std::size_t n = 0; n < approximate.size(); ++n) {
         const Window window = checked_window(profile.size(), approximate[n], w, n + 1);
@@ -74,14 +74,14 @@ LinePositions get_line_pos(std::span<const double> profile, std::span<const doub
         std::vector<double> y(profile.begin() + window.a, profile.begin() + window.b);
         for (double& value : y) value -= background;
         const std::size_t peak = first_largest(y);
-        const CurveFitResult fit = fit_gaussian(y, y[peak], static_cast<double>(peak), start_sigma);
+        const CurveFitResult fit = fit_gaussian(y, y[peak], static_cast<double>(peak), kStartSigma);
         if (usable(fit)) {
             result.positions.push_back(static_cast<double>(window.a) + fit.parameters[1]);
-            result.fwhm.push_back(std::abs(sigma_to_fwhm * fit.parameters[2]));
+            result.fwhm.push_back(std::abs(kSigmaToFwhm * fit.parameters[2]));
         } else {
-            print_line(not_converged_gaussian);
+            print_line(kNotConvergedGaussian);
             result.positions.push_back(static_cast<double>(window.a + static_cast<long>(peak)));
-            result.fwhm.push_back(sigma_to_fwhm * start_sigma);
+            result.fwhm.push_back(kSigmaToFwhm * kStartSigma);
         }
     }
     return result;
@@ -116,7 +116,7 @@ std::vector<double> get_line_pos_emission(std::span<const double> profile, std::
         if (usable(fit)) {
             positions.push_back(fit.parameters[1]);
         } else {
-            print_line(not_converged_emission);
+            print_line(kNotConvergedEmission);
             positions.push_back(static_cast<double>(p));
         }
     }
@@ -125,7 +125,7 @@ std::vector<double> get_line_pos_emission(std::span<const double> profile, std::
 
 std::vector<double> get_line_pos_absorption2(std::span<const double> profile,
                                              std::span<const double> approximate, double width) {
-    constexpr int grid_points = 600;  // u = 0.00, 0.01, ... 5.99
+    constexpr int kGridPoints = 600;  // u = 0.00, 0.01, ... 5.99
     std::vector<double> abscissae = indices(0, 7);
     std::vector<double> positions;
     for (std::size_t n = 0; n < approximate.size(); ++n) {
@@ -137,12 +137,12 @@ std::vector<double> get_line_pos_absorption2(std::span<const double> profile,
         // The 7 samples m-3..m+3 must lie in the window as well as within the search width.
         if (values.empty() || m - 4 < 0 || static_cast<double>(m + 4) > width ||
             m + 4 > static_cast<long>(values.size()))
-            stop(1, domain_out_of_range);
+            stop(1, kDomainOutOfRange);
         const std::vector<double> parabola =
             polyfit(abscissae, values.subspan(static_cast<std::size_t>(m - 3), 7), 2);
         double best_u = 0.0;
         double best_value = polyval(parabola, 0.0);
-        for (int k = 1; k < grid_points; ++k) {
+        for (int k = 1; k < kGridPoints; ++k) {
             const double u = k * 0.01;
             const double value = polyval(parabola, u);
             if (value < best_value) {

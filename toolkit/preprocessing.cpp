@@ -36,11 +36,11 @@ struct MasterKind {
     std::string_view processing;  // printed before a series is combined
     std::string_view output;      // written into the working directory
 };
-constexpr MasterKind offset_kind{"offset", "Offset", "Offset processing...", "_offset"};
-constexpr MasterKind dark_kind{"dark", "Dark", "Dark processing...", "_dark"};
-constexpr MasterKind flat_kind{"flat", "Flat_field", "Flat processing...", "_flat"};
-constexpr std::string_view target_size_name = "target";
-constexpr std::string_view calibration_size_name = "calibration";
+constexpr MasterKind kOffsetKind{"offset", "Offset", "Offset processing...", "_offset"};
+constexpr MasterKind kDarkKind{"dark", "Dark", "Dark processing...", "_dark"};
+constexpr MasterKind kFlatKind{"flat", "Flat_field", "Flat processing...", "_flat"};
+constexpr std::string_view kTargetSizeName = "target";
+constexpr std::string_view kCalibrationSizeName = "calibration";
 
 // Base name (no extension) of a single master file: names beginning with "__" after any leading
 // blanks come from the master directory when one is configured.
@@ -354,21 +354,21 @@ void each_series_block(const Series& series, Combine combine) {
 
 // Pixel-by-pixel median of a series (mean of the two middle values for an even count).
 Image series_median(const Series& series) {
-    constexpr std::size_t batch = 256;
+    constexpr std::size_t kBatch = 256;
     const std::size_t n = series.frames.size();
     const std::size_t width = series.frames.front().reader.columns();
     Image result(series.frames.front().reader.rows(), width);
     const SelectionNetwork network = median_network(n);
     each_series_block(
         series, [&](std::size_t first, std::size_t count, const double* block, std::size_t stride) {
-            std::vector<double> lanes(n * batch);
+            std::vector<double> lanes(n * kBatch);
             const std::size_t size = count * width;
-            for (std::size_t start = 0; start < size; start += batch) {
-                const std::size_t values = std::min(batch, size - start);
+            for (std::size_t start = 0; start < size; start += kBatch) {
+                const std::size_t values = std::min(kBatch, size - start);
                 for (std::size_t j = 0; j < n; ++j)
-                    std::copy_n(block + j * stride + start, values, lanes.data() + j * batch);
-                network.apply(lanes.data(), batch, values);
-                lane_medians(lanes.data(), batch, n, values, result.data() + first * width + start);
+                    std::copy_n(block + j * stride + start, values, lanes.data() + j * kBatch);
+                network.apply(lanes.data(), kBatch, values);
+                lane_medians(lanes.data(), kBatch, n, values, result.data() + first * width + start);
             }
         });
     return result;
@@ -406,13 +406,13 @@ std::optional<Image> offset_master(const PreprocessingRequest& request, FrameSiz
     if (is_none(request.offset_name) || request.offset_number < 0) return std::nullopt;
     MasterImage master;
     if (request.offset_number == 0) {
-        master = load_single_master(request, request.offset_name, offset_kind, frame);
-        save_master(request, offset_kind, master);
-        print_line(std::string(offset_kind.label) + ": " + master.file);
+        master = load_single_master(request, request.offset_name, kOffsetKind, frame);
+        save_master(request, kOffsetKind, master);
+        print_line(std::string(kOffsetKind.label) + ": " + master.file);
     } else {
-        print_line(offset_kind.processing);
-        master = median_of_series(request, request.offset_name, request.offset_number, offset_kind, frame);
-        save_master(request, offset_kind, master);
+        print_line(kOffsetKind.processing);
+        master = median_of_series(request, request.offset_name, request.offset_number, kOffsetKind, frame);
+        save_master(request, kOffsetKind, master);
         print_line("");
     }
     return std::move(master.image);
@@ -423,14 +423,14 @@ std::optional<Dark> dark_master(const PreprocessingRequest& request, const std::
     if (is_none(request.dark_name) || request.dark_number < 0) return std::nullopt;
     MasterImage master;
     if (request.dark_number == 0) {
-        master = load_single_master(request, request.dark_name, dark_kind, frame);
-        save_master(request, dark_kind, master);
-        print_line(std::string(dark_kind.label) + ": " + master.file);
+        master = load_single_master(request, request.dark_name, kDarkKind, frame);
+        save_master(request, kDarkKind, master);
+        print_line(std::string(kDarkKind.label) + ": " + master.file);
     } else {
-        print_line(dark_kind.processing);
-        master = median_of_series(request, request.dark_name, request.dark_number, dark_kind, frame);
+        print_line(kDarkKind.processing);
+        master = median_of_series(request, request.dark_name, request.dark_number, kDarkKind, frame);
         if (offset) subtract_scaled(master.image.data(), offset->data(), master.image.size(), 1.0);
-        save_master(request, dark_kind, master);
+        save_master(request, kDarkKind, master);
         print_line("");
     }
     return make_dark(std::move(master.image), master.header, master.file);
@@ -439,7 +439,7 @@ std::optional<Dark> dark_master(const PreprocessingRequest& request, const std::
 // Mean of the flats of a series, each corrected by the offset and the exposure-scaled dark, added
 // in index order.
 MasterImage mean_of_flats(const PreprocessingRequest& request, const Masters& masters, FrameSize& frame) {
-    const Series series = open_series(request, request.flat_name, request.flat_number, flat_kind.size_name,
+    const Series series = open_series(request, request.flat_name, request.flat_number, kFlatKind.size_name,
                                       frame, masters.dark ? &*masters.dark : nullptr);
     const std::size_t n = series.frames.size();
     const std::size_t width = series.frames.front().reader.columns();
@@ -475,12 +475,12 @@ std::optional<Image> flat_master(const PreprocessingRequest& request, const Mast
                     std::to_string(request.flat_number) + ").");
     MasterImage master;
     if (request.flat_number == 0) {
-        master = load_single_master(request, request.flat_name, flat_kind, frame);
-        save_master(request, flat_kind, master);
-        print_line(std::string(flat_kind.label) + ": " + master.file);
+        master = load_single_master(request, request.flat_name, kFlatKind, frame);
+        save_master(request, kFlatKind, master);
+        print_line(std::string(kFlatKind.label) + ": " + master.file);
         return std::move(master.image);
     }
-    print_line(flat_kind.processing);
+    print_line(kFlatKind.processing);
     master = mean_of_flats(request, masters, frame);
     print_line("");
     if (request.shift_flat != 0.0) {
@@ -488,7 +488,7 @@ std::optional<Image> flat_master(const PreprocessingRequest& request, const Mast
         print_line("Flat-field shifting...");
         master.image = compute_shifted_flat_memory(master.image, request.shift_flat, 0.0);
     }
-    save_master(request, flat_kind, master);
+    save_master(request, kFlatKind, master);
     return std::move(master.image);
 }
 
@@ -571,7 +571,7 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
     first_in_turn_then_parallel(count, [&](std::size_t k) {
         const std::string base =
             series_base(request.path, request.raw_name, static_cast<std::int64_t>(k) + 1);
-        const Frame target = open_frame(base, request.fits_ext, target_size_name, frame);
+        const Frame target = open_frame(base, request.fits_ext, kTargetSizeName, frame);
         if (k == 0) result.stack = ImageStack(target.reader.rows(), target.reader.columns(), count);
         const double coefficient = masters.dark ? target_coefficient(target, masters.dark->exposure) : 0.0;
         if (k == 0) result.dark_coefficient = coefficient;
@@ -603,16 +603,16 @@ CalibrationFrames::CalibrationFrames(const std::string& path, const std::string&
       masters_(std::make_unique<Masters>()) {
     print_line("Processing calibration...");
     if (flag_offset) {
-        masters_->offset = open_frame(path + offset_name, fits_ext, calibration_size_name, masters_->frame);
+        masters_->offset = open_frame(path + offset_name, fits_ext, kCalibrationSizeName, masters_->frame);
         check_pixels(*masters_->offset);
     }
     if (flag_dark) {
-        masters_->dark = open_frame(path + dark_name, fits_ext, calibration_size_name, masters_->frame);
+        masters_->dark = open_frame(path + dark_name, fits_ext, kCalibrationSizeName, masters_->frame);
         check_pixels(*masters_->dark);
         masters_->dark_exposure = dark_exposure(masters_->dark->reader.header(), masters_->dark->file);
     }
     if (flag_flat) {
-        auto [flat, header] = load_frame(path + flat_name, fits_ext, calibration_size_name, masters_->frame);
+        auto [flat, header] = load_frame(path + flat_name, fits_ext, kCalibrationSizeName, masters_->frame);
         masters_->divisor = flat_divisor(std::move(flat));
     }
 }
@@ -632,7 +632,7 @@ struct LampReaders {
 
 FitsHeader CalibrationFrames::read(std::size_t k, ImageStack& frame) {
     const std::string base = series_base(path_, calib_name_, static_cast<std::int64_t>(k) + 1);
-    const Frame lamp = open_frame(base, fits_ext_, calibration_size_name, masters_->frame);
+    const Frame lamp = open_frame(base, fits_ext_, kCalibrationSizeName, masters_->frame);
     const std::size_t height = lamp.reader.rows(), width = lamp.reader.columns();
     const double coefficient = masters_->dark ? target_coefficient(lamp, masters_->dark_exposure) : 0.0;
     if (frame.rows() != height || frame.columns() != width || frame.count() != 1)

@@ -13,7 +13,7 @@
 namespace korvane_util {
 
 namespace {
-constexpr std::array<double, 10> dwarf_colours = {-0.02, -0.01, 0.02, 0.06, 0.10,
+constexpr std::array<double, 10> kDwarfColours = {-0.02, -0.01, 0.02, 0.06, 0.10,
                                                   0.13,  0.16,  0.18, 0.20, 0.22};
 
 struct ClassOffset {
@@ -21,7 +21,7 @@ struct ClassOffset {
     double offset;
 };
 // In the order they are looked for: IV before I and V, III before II before I.
-constexpr std::array<ClassOffset, 5> class_offsets = {
+constexpr std::array<ClassOffset, 5> kClassOffsets = {
     {{"IV", 0.02}, {"III", 0.04}, {"II", 0.06}, {"I", 0.08}, {"V", 0.0}}};
 
 double mean_of_five(std::span<const double> data, std::size_t k) {
@@ -94,13 +94,13 @@ ExtinctionEstimate estimate_extinction_A(double BV_obs, const std::string& spect
     estimate.subtype = upper[at + 1] - '0';
     estimate.luminosity_class = "V";
     double offset = 0.0;
-    for (const ClassOffset& luminosity : class_offsets) {
+    for (const ClassOffset& luminosity : kClassOffsets) {
         if (upper.find(luminosity.name) == std::string::npos) continue;
         estimate.luminosity_class = luminosity.name;
         offset = luminosity.offset;
         break;
     }
-    estimate.BV0 = dwarf_colours[static_cast<std::size_t>(estimate.subtype)] + offset;
+    estimate.BV0 = kDwarfColours[static_cast<std::size_t>(estimate.subtype)] + offset;
     estimate.E_BV = BV_obs - estimate.BV0;
     estimate.A_V = Rv * estimate.E_BV;
     return estimate;

@@ -16,13 +16,13 @@ namespace korvane_util {
 namespace {
 
 // Black-body constants for wavelengths in micrometres.
-constexpr double planck_c1 = 37398.76;
-constexpr double planck_c2 = 14387.69;
+constexpr double kPlanckC1 = 37398.76;
+constexpr double kPlanckC2 = 14387.69;
 // Divisors at or below this magnitude give 1.0 in a profile division.
 
-constexpr const char* no_common_range = "ERROR: The two profiles have no wavelength range in common.";
-constexpr const char* bad_temperature = "ERROR: Planck temperature must be above 0 K.";
-constexpr const char* bad_bin_factor = "ERROR: Binning factor must be at least 1.";
+constexpr const char* kNoCommonRange = "ERROR: The two profiles have no wavelength range in common.";
+constexpr const char* kBadTemperature = "ERROR: Planck temperature must be above 0 K.";
+constexpr const char* kBadBinFactor = "ERROR: Binning factor must be at least 1.";
 
 std::string zone_text(const char* what, double w1, double w2) {
     char text[160];
@@ -44,11 +44,11 @@ double combine(double a, double b, int flag) {
 }
 
 std::vector<double> planck_factors(std::span<const double> wavelengths, double temperature) {
-    if (!(temperature > 0.0)) stop(1, bad_temperature);
+    if (!(temperature > 0.0)) stop(1, kBadTemperature);
     std::vector<double> factors(wavelengths.size());
     for (std::size_t i = 0; i < wavelengths.size(); ++i) {
         const double microns = wavelengths[i] / 10000.0;
-        factors[i] = planck_c1 / std::pow(microns, 5) / (std::exp(planck_c2 / (microns * temperature)) - 1.0);
+        factors[i] = kPlanckC1 / std::pow(microns, 5) / (std::exp(kPlanckC2 / (microns * temperature)) - 1.0);
     }
     if (factors.empty()) return factors;
     const double largest = *std::max_element(factors.begin(), factors.end());
@@ -86,19 +86,19 @@ SpectrumProfile math_spec(std::span<double> a, FitsHeader& header_a, std::span<c
                           const FitsHeader& header_b, int flag) {
     const std::vector<double> wave_a = profile_wavelengths(header_a, a.size());
     const std::vector<double> wave_b = profile_wavelengths(header_b, b.size());
-    if (a.empty() || b.empty()) stop(1, no_common_range);
+    if (a.empty() || b.empty()) stop(1, kNoCommonRange);
     const std::vector<double> b_on_a = interp_linear(wave_a, wave_b, b);
     for (std::size_t i = 0; i < a.size(); ++i) {
         const bool outside = wave_a[i] < wave_b.front() || wave_a[i] > wave_b.back();
-        a[i] = outside ? gap_marker : combine(a[i], b_on_a[i], flag);
+        a[i] = outside ? kGapMarker : combine(a[i], b_on_a[i], flag);
     }
     // The run of valid samples stops before the last sample, as the profile files have always had.
     const std::size_t last = a.size() - 1;
     std::size_t first = 0;
-    while (first < last && a[first] == gap_marker) ++first;
+    while (first < last && a[first] == kGapMarker) ++first;
     std::size_t count = 0;
-    while (first + count < last && a[first + count] != gap_marker) ++count;
-    if (count == 0) stop(1, no_common_range);
+    while (first + count < last && a[first + count] != kGapMarker) ++count;
+    if (count == 0) stop(1, kNoCommonRange);
 
     const double step = *header_a.get_real("CDELT1");
     SpectrumProfile result;
@@ -157,7 +157,7 @@ SpectrumProfile spec_crop(std::span<const double> values, std::span<const double
 
 SpectrumProfile spec_binning(std::span<const double> values, std::span<const double> wavelengths, int factor,
                              FitsHeader& header) {
-    if (factor < 1) stop(1, bad_bin_factor);
+    if (factor < 1) stop(1, kBadBinFactor);
     const auto f = static_cast<std::size_t>(factor);
     SpectrumProfile result;
     for (std::size_t start = 0; start + 2 * f < values.size(); start += f) {
@@ -200,7 +200,7 @@ std::span<double> clean_spec(std::span<double> values, std::span<const double> w
 
 std::span<double> clean_neon(std::span<double> values, std::span<const double> wavelengths, double width) {
     if (values.empty()) return values;
-    for (double line : neon_lines) {
+    for (double line : kNeonLines) {
         if (line < wavelengths.front() || line > wavelengths.back()) continue;
         clean_zone(values, wavelengths, nearest_index(wavelengths, line - width / 2.0),
                    nearest_index(wavelengths, line + width / 2.0));

@@ -27,13 +27,13 @@ inline double guarded_ratio(double a, double b) { return std::abs(b) > kSmallest
 
 // Neon lamp lines (angstroms), in increasing order; also the reference of the lamp-line
 // identification.
-inline constexpr std::array<double, 25> neon_lines = {
+inline constexpr std::array<double, 25> kNeonLines = {
     5852.488, 5881.895, 5944.834, 5975.534, 6029.997, 6074.338, 6096.163, 6143.063, 6163.594,
     6217.281, 6266.495, 6304.789, 6334.428, 6382.992, 6402.246, 6506.528, 6532.882, 6598.953,
     6678.276, 6717.043, 6929.467, 7032.41,  7245.167, 7438.891, 7488.871};
 
 // Value given by math_spec to the samples outside the second profile's range.
-inline constexpr double gap_marker = -32000.0;
+inline constexpr double kGapMarker = -32000.0;
 
 struct SpectrumProfile {
     std::vector<double> values;
@@ -45,7 +45,7 @@ std::size_t nearest_index(std::span<const double> wavelengths, double w);
 
 // A op B with B linearly interpolated onto A's wavelengths (both plain linear readings of their
 // headers). flag 0: A + B, 1: A - B, 2: A x B, other: A / B (1.0 where |B| <= 5e-05). Samples
-// of A outside B's range get gap_marker; `a` is overwritten with the whole result, markers
+// of A outside B's range get kGapMarker; `a` is overwritten with the whole result, markers
 // included. The result is the first run of valid samples, which never includes A's last sample;
 // header_a gets its NAXIS1 and CRVAL1. Stops when the result is empty (no common wavelengths).
 SpectrumProfile math_spec(std::span<double> a, FitsHeader& header_a, std::span<const double> b,

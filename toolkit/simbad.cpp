@@ -142,10 +142,10 @@ std::optional<SimbadObject> query_simbad_object(const std::string& name, const s
 }
 
 std::optional<EquatorialPosition> coordinates_from_designation(const std::string& name) {
-    static const std::regex designation(
+    static const std::regex kDesignation(
         R"((?:^|\s)J(\d{2})(\d{2})(\d{2,}(?:\.\d*)?)([+-])(\d{2})(\d{2})(\d{2,}(?:\.\d*)?)\s*$)");
     std::smatch m;
-    if (!std::regex_search(name, m, designation)) return std::nullopt;
+    if (!std::regex_search(name, m, kDesignation)) return std::nullopt;
     const double hours = std::stod(m[1]), ra_minutes = std::stod(m[2]);
     const double ra_seconds = sexagesimal_seconds(m[3]);
     const double degrees = std::stod(m[5]), dec_minutes = std::stod(m[6]);

@@ -14,8 +14,8 @@
 namespace korvane_util::spectrum_checks {
 
 namespace {
-constexpr int max_fit_evaluations = 100;
-constexpr std::size_t balmer_half_window = 15;  // samples each side of a Balmer line
+constexpr int kMaxFitEvaluations = 100;
+constexpr std::size_t kBalmerHalfWindow = 15;  // samples each side of a Balmer line
 
 // Rounded to two decimals and written in its shortest digits with at least one decimal: 6523.8,
 // 0.05, 4861.03, 2.0.
@@ -105,7 +105,7 @@ std::optional<LineFit> fit_line(std::span<const double> wavelengths, std::span<c
                                    std::span<double> out) {
         for (std::size_t i = 0; i < at.size(); ++i) out[i] = gauss_function(at[i], p[0], p[1], p[2]);
     };
-    const CurveFitResult fit = curve_fit(gaussian, x, y, {0.1, start_mu, step}, max_fit_evaluations);
+    const CurveFitResult fit = curve_fit(gaussian, x, y, {0.1, start_mu, step}, kMaxFitEvaluations);
     const double sigma = std::abs(fit.parameters[2]);
     if (!fit.converged || !std::isfinite(fit.parameters[1]) || !std::isfinite(sigma)) return std::nullopt;
     return LineFit{fit.parameters[1], sigma, 2.355 * sigma, fit.parameters[0]};
@@ -189,31 +189,31 @@ LineCheck check_atm(std::span<const double> wavelengths, std::span<const double>
 
 LineCheck check_balmer_ecart(std::span<const double> wavelengths, std::span<const double> intensities,
                              double step) {
-    constexpr std::size_t half = balmer_half_window;
+    constexpr std::size_t kHalf = kBalmerHalfWindow;
     LineCheck check;
     print_line("");
-    if (wavelengths.size() < 2 * half + 1 || intensities.size() != wavelengths.size() || !(step > 0.0))
+    if (wavelengths.size() < 2 * kHalf + 1 || intensities.size() != wavelengths.size() || !(step > 0.0))
         return check;
-    const double d = static_cast<double>(half) * step;
+    const double d = static_cast<double>(kHalf) * step;
     const double first = wavelengths.front(), last = wavelengths.back();
-    for (double theo : balmer_lines_measured) {
+    for (double theo : kBalmerLinesMeasured) {
         if (!(theo > first + d && theo < last - d)) continue;
         const std::size_t i = nearest_index(wavelengths, theo);
-        if (!window_inside(i, half, wavelengths.size())) continue;
-        const auto window = intensities.subspan(i - half, 2 * half + 1);
+        if (!window_inside(i, kHalf, wavelengths.size())) continue;
+        const auto window = intensities.subspan(i - kHalf, 2 * kHalf + 1);
         const auto lowest =
             static_cast<std::size_t>(std::min_element(window.begin(), window.end()) - window.begin());
-        const bool emission = lowest == 0 || lowest == 2 * half;
+        const bool emission = lowest == 0 || lowest == 2 * kHalf;
         if (emission) print_line("emission");
         const std::size_t extremum =
             emission
                 ? static_cast<std::size_t>(std::max_element(window.begin(), window.end()) - window.begin())
                 : lowest;
-        const std::size_t centre = i - half + extremum;
+        const std::size_t centre = i - kHalf + extremum;
         // A window recentred past an end of the profile leaves the line unmeasured.
-        if (!window_inside(centre, half, wavelengths.size())) continue;
-        const std::optional<LineFit> fit =
-            fit_line(wavelengths, intensities, centre - half, centre + half, wavelengths[i], step, emission);
+        if (!window_inside(centre, kHalf, wavelengths.size())) continue;
+        const std::optional<LineFit> fit = fit_line(wavelengths, intensities, centre - kHalf, centre + kHalf,
+                                                    wavelengths[i], step, emission);
         record(check, wavelengths, intensities, theo, fit, " ecart : ");
     }
     print_line("");

@@ -16,11 +16,11 @@
 
 namespace korvane_util::spectrum_checks {
 
-inline constexpr std::array<double, 9> balmer_lines_measured = {3770.6,  3797.87, 3835.38, 3889.05, 3970.07,
-                                                                4101.74, 4340.47, 4861.33, 6562.85};
-inline constexpr std::array<double, 13> balmer_lines_labelled = {3711.94, 3721.91, 3734.34, 3750.12, 3770.6,
-                                                                 3797.87, 3835.38, 3889.05, 3970.07, 4101.74,
-                                                                 4340.47, 4861.33, 6562.85};
+inline constexpr std::array<double, 9> kBalmerLinesMeasured = {3770.6,  3797.87, 3835.38, 3889.05, 3970.07,
+                                                               4101.74, 4340.47, 4861.33, 6562.85};
+inline constexpr std::array<double, 13> kBalmerLinesLabelled = {3711.94, 3721.91, 3734.34, 3750.12, 3770.6,
+                                                                3797.87, 3835.38, 3889.05, 3970.07, 4101.74,
+                                                                4340.47, 4861.33, 6562.85};
 
 // The Gaussian fitted to one line.
 struct LineFit {

@@ -18,8 +18,8 @@ namespace {
 QString temporary_for(const QString& path) {
     const QFileInfo target(path);
     return target.dir().filePath(
-        QString::fromUtf8(korvane_util::temporary_prefix.data(),
-                          static_cast<qsizetype>(korvane_util::temporary_prefix.size())) +
+        QString::fromUtf8(korvane_util::kTemporaryPrefix.data(),
+                          static_cast<qsizetype>(korvane_util::kTemporaryPrefix.size())) +
         target.fileName());
 }
 

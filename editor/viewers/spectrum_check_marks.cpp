@@ -63,7 +63,7 @@ void SpectrumTab::check_balmer_clicked() {
     if (!check.mean_deviation) return;
     const double pixel = pixel_height(mycurve);
     const double first = curr_data.lamb.front(), last = curr_data.lamb.back();
-    for (double theo : checks::balmer_lines_labelled) {
+    for (double theo : checks::kBalmerLinesLabelled) {
         if (!(theo > first + *step && theo < last - *step)) continue;
         const std::size_t i = korvane_util::nearest_index(curr_data.lamb, theo);
         QString text = QString::number(theo, 'f', 2);

@@ -13,23 +13,23 @@
 
 namespace {
 
-constexpr std::size_t small_page = std::size_t{4} << 10;
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-constexpr std::size_t large_block = std::size_t{4} << 20;
+constexpr std::size_t kSmallPage = std::size_t{4} << 10;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
 void ask_for_huge_pages(void* block, std::size_t size) {
     const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t last = (begin + size) & ~(huge_page - 1);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // One write per page; the block holds no object yet, so what is written does not matter.
 void touch_pages(void* block, std::size_t size) {
     volatile char* bytes = static_cast<char*>(block);
-    const auto pages = static_cast<std::ptrdiff_t>((size + small_page - 1) / small_page);
+    const auto pages = static_cast<std::ptrdiff_t>((size + kSmallPage - 1) / kSmallPage);
 #pragma omp parallel for schedule(static) if (!omp_in_parallel())
-    for (std::ptrdiff_t p = 0; p < pages; ++p) bytes[static_cast<std::size_t>(p) * small_page] = 0;
+    for (std::ptrdiff_t p = 0; p < pages; ++p) bytes[static_cast<std::size_t>(p) * kSmallPage] = 0;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void touch_pages(void* block, std::size_t size) {
 void* operator new(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
-    if (size >= large_block) {
+    if (size >= kLargeBlock) {
         ask_for_huge_pages(block, size);
         touch_pages(block, size);
     }

@@ -37,7 +37,7 @@
 
 using korvane_util::FitsHeader;
 using korvane_util::kWaterVapourLines;
-using korvane_util::spectrum_checks::balmer_lines_measured;
+using korvane_util::spectrum_checks::kBalmerLinesMeasured;
 
 namespace {
 struct Card {
@@ -349,7 +349,7 @@ private slots:
         for (int i = 0; i <= 3000; ++i) {
             const double w = 4000 + i;
             double value = 1.0;
-            for (double theo : balmer_lines_measured)
+            for (double theo : kBalmerLinesMeasured)
                 value -= 0.5 * std::exp(-std::pow(w - (theo - 0.3), 2) / (2 * 6.25));
             values.push_back(value);
         }

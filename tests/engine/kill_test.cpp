@@ -52,7 +52,7 @@ Files files_of(const fs::path& directory) {
 }
 
 bool is_temporary(const std::string& name) {
-    return fs::path(name).filename().string().starts_with(korvane_util::temporary_prefix);
+    return fs::path(name).filename().string().starts_with(korvane_util::kTemporaryPrefix);
 }
 
 // A child `korvane demo` run in the night, its standard output on a pipe.

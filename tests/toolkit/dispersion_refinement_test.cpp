@@ -41,7 +41,7 @@ Reference hot_star() {
     Reference r;
     for (double w = 3600.0; w < 7600.0; w += 0.25) {
         double v = 1.0;
-        for (double line : korvane_util::balmer_identification_lines) v *= 1.0 - balmer_depth(w, line);
+        for (double line : korvane_util::kBalmerIdentificationLines) v *= 1.0 - balmer_depth(w, line);
         r.wavelengths.push_back(w);
         r.values.push_back(v * std::pow(w / 5000.0, -2.0));
     }

@@ -27,7 +27,7 @@ std::vector<double> lamp_profile(std::size_t samples, const std::vector<double>&
 std::vector<double> neon_two_to_ten_positions() {
     std::vector<double> positions;
     for (std::size_t k = 1; k <= 9; ++k)
-        positions.push_back(std::round(200.0 + (neon_lines[k] - neon_lines[1]) / 0.5));
+        positions.push_back(std::round(200.0 + (kNeonLines[k] - kNeonLines[1]) / 0.5));
     return positions;
 }
 
@@ -39,7 +39,7 @@ TEST(AutoCalibLines, NeonLinesTwoToTenAlignAfterTheFirstLine) {
         korvane_test::capture([&] { lines = auto_calib_lines(profile, 5000.0, 8000.0, 0.0, 1); });
     EXPECT_EQ(run.output, "Detection threshold : 30\n");
     EXPECT_EQ(lines.positions, positions);
-    EXPECT_EQ(lines.wavelengths, std::vector<double>(neon_lines.begin() + 1, neon_lines.begin() + 10));
+    EXPECT_EQ(lines.wavelengths, std::vector<double>(kNeonLines.begin() + 1, kNeonLines.begin() + 10));
     ASSERT_EQ(lines.prominences.size(), 9u);
     EXPECT_NEAR(lines.prominences[0], 1000.0, 1.0);
     EXPECT_EQ(lines.width, 66.5);  // around 6074.338 A: gaps of 89 and 44 samples
@@ -51,7 +51,7 @@ TEST(AutoCalibLines, KeepsOnlyTheLinesInsideTheWavelengthBand) {
     const Captured run = korvane_test::capture(
         [&] { lines = auto_calib_lines(lamp_profile(1200, positions), 5900.0, 6100.0, 12.5, 1); });
     EXPECT_EQ(run.output, "Detection threshold : 12.5\n");
-    EXPECT_EQ(lines.wavelengths, std::vector<double>(neon_lines.begin() + 2, neon_lines.begin() + 7));
+    EXPECT_EQ(lines.wavelengths, std::vector<double>(kNeonLines.begin() + 2, kNeonLines.begin() + 7));
     EXPECT_EQ(lines.positions, std::vector<double>(positions.begin() + 1, positions.begin() + 6));
 }
 
@@ -106,7 +106,7 @@ TEST(Ramsac, FindsTheLawThroughAnOutlier) {
     for (double w : {3970.07, 4101.74, 4340.47, 4861.33}) positions.push_back((w - 3500.0) / 2.5);
     positions.push_back(1500.0);
     std::optional<AffineLaw> law;
-    const Captured run = korvane_test::capture([&] { law = match_RAMSAC(positions, balmer_matching_lines); });
+    const Captured run = korvane_test::capture([&] { law = match_RAMSAC(positions, kBalmerMatchingLines); });
     ASSERT_TRUE(law);
     EXPECT_EQ(run.output, "");
     EXPECT_NEAR(law->a, 2.5, 1e-9);
@@ -117,7 +117,7 @@ TEST(Ramsac, FindsTheLawThroughAnOutlier) {
 TEST(Ramsac, FewerThanFourLinesFindNoChoice) {
     const std::vector<double> positions = {10, 50, 90};
     std::optional<AffineLaw> law;
-    const Captured run = korvane_test::capture([&] { law = match_RAMSAC(positions, balmer_matching_lines); });
+    const Captured run = korvane_test::capture([&] { law = match_RAMSAC(positions, kBalmerMatchingLines); });
     EXPECT_FALSE(law);
     EXPECT_EQ(run.output, "Not reliable match found.\n");
 }
@@ -157,7 +157,7 @@ TEST(ProLinCalib, IdentifiesTheBalmerLinesAndNotAStrayLine) {
 
 TEST(ProLinCalib, LineNearTheStartIsSearchedFromTheFirstSample) {
     const std::vector<double> profile = star_profile(
-        std::vector<double>(balmer_matching_lines.begin(), balmer_matching_lines.end()), 3970.07 - 2.0 * 8.0);
+        std::vector<double>(kBalmerMatchingLines.begin(), kBalmerMatchingLines.end()), 3970.07 - 2.0 * 8.0);
     BalmerLines lines;
     const Captured run = korvane_test::capture([&] { lines = pro_lin_calib(profile, {0.0, 1500.0}); });
     ASSERT_EQ(run.stop_status, std::nullopt) << run.output;

@@ -53,8 +53,8 @@ TEST(MathSpec, KeepsTheFirstRunInsideTheOtherProfile) {
     EXPECT_EQ(result.wavelengths.front(), 6004.0);
     EXPECT_EQ(header_a.get_real("CRVAL1"), 6004.0);
     EXPECT_EQ(header_a.get_int("NAXIS1"), 4);
-    EXPECT_EQ(a[0], gap_marker);
-    EXPECT_EQ(a[9], gap_marker);
+    EXPECT_EQ(a[0], kGapMarker);
+    EXPECT_EQ(a[9], kGapMarker);
 }
 
 struct OperationCase {

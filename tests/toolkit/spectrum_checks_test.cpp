@@ -123,7 +123,7 @@ TEST(SpectrumChecks, AStepAboveTheWindowDrawsNothing) {
 
 TEST(SpectrumChecks, BalmerCheckMeasuresTheLinesInRangeAndDetectsEmission) {
     std::vector<Line> lines;
-    for (double theo : checks::balmer_lines_measured)
+    for (double theo : checks::kBalmerLinesMeasured)
         lines.push_back({theo - 0.3, theo == 6562.85 ? -0.8 : 0.5, 2.5});
     const Synthetic profile = synthetic(4000, 7000, 1.0, lines);
     checks::LineCheck check;

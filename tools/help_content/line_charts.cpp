@@ -203,14 +203,14 @@ QImage draw_chart(const Chart& chart, int width, int height) {
 }
 
 std::vector<std::pair<QString, Chart>> start_page_charts() {
-    const auto& neon = korvane_util::neon_lines;
+    const auto& neon = korvane_util::kNeonLines;
     std::vector<std::pair<double, double>> neon_known;
     for (const auto& line : neon_list()) {
         if (std::find(neon.begin(), neon.end(), line.first) != neon.end()) neon_known.push_back(line);
     }
     const korvane_sim::SourceModel a_star = korvane_sim::a_type_star(0.0, model_seed);
-    const std::vector<double> balmer(korvane_util::balmer_identification_lines.begin(),
-                                     korvane_util::balmer_identification_lines.end());
+    const std::vector<double> balmer(korvane_util::kBalmerIdentificationLines.begin(),
+                                     korvane_util::kBalmerIdentificationLines.end());
     std::vector<double> h2o = telluric_lines();
     h2o.push_back(6562.80);
     return {
