@@ -1,7 +1,7 @@
 // Writing the files of a run without ever leaving a half-written one.
 //
 // Every file the engine writes into the working directory goes first to a temporary name beside
-// it (korvane_util::temporary_prefix + its name, same directory, same extension) and is renamed into place
+// it (korvane_util::kTemporaryPrefix + its name, same directory, same extension) and is renamed into place
 // once complete; a stop or a failure in between removes the temporary and leaves any earlier file untouched.
 // A run that is killed may leave temporaries behind: the next run removes them.
 #pragma once
@@ -19,7 +19,7 @@ namespace korvane {
 void write_atomically(const std::string& path, const std::function<void(const std::string&)>& write);
 
 // Removes the temporaries that an earlier, killed run left in the directory (which ends with a
-// separator). Only files named with temporary_prefix are touched.
+// separator). Only files named with kTemporaryPrefix are touched.
 void remove_leftover_temporaries(const std::string& directory);
 
 // save_fits_image / save_spec_fits / a text file through write_atomically.

@@ -224,7 +224,7 @@ void write_structure(fitsfile* file, int bitpix, const std::vector<long>& axes, 
         write_card(file, FitsCard{"NAXIS" + std::to_string(i + 1), std::int64_t{axes[i]}, "", {}}, status);
 }
 
-// temporary_prefix + the file's name + six random characters, beside the file.
+// kTemporaryPrefix + the file's name + six random characters, beside the file.
 std::string temporary_name(const std::string& file) {
     const std::size_t slash = file.rfind('/');
     const std::size_t name = slash == std::string::npos ? 0 : slash + 1;

@@ -12,7 +12,7 @@ namespace korvane_util {
 namespace {
 
 // Pixels per batch of windows: the lanes of one batch stay in the first-level caches.
-constexpr std::size_t batch_width = 256;
+constexpr std::size_t kBatchWidth = 256;
 
 template <class T>
 T stored(double value) {
@@ -78,8 +78,8 @@ MedianRows::MedianRows(std::size_t height, std::size_t width, int size, Loader l
         middle_.resize(width + 2);
         high_.resize(width + 2);
     } else {
-        lanes_.resize(size_ * size_ * batch_width);
-        float_lanes_.resize(size_ * size_ * batch_width);
+        lanes_.resize(size_ * size_ * kBatchWidth);
+        float_lanes_.resize(size_ * size_ * kBatchWidth);
         float_slots_.resize(slots_.size());
         slot_exact_.resize(size_);
         float_window_.resize(size_);
@@ -170,14 +170,14 @@ void MedianRows::sorted_columns_median(const double* const* rows) {
 template <class V>
 void MedianRows::network_median(const V* const* rows, std::vector<V>& lanes) {
     const std::size_t rank = size_ * size_ / 2;
-    for (std::size_t left = 0; left < width_; left += batch_width) {
-        const std::size_t count = std::min(batch_width, width_ - left);
+    for (std::size_t left = 0; left < width_; left += kBatchWidth) {
+        const std::size_t count = std::min(kBatchWidth, width_ - left);
         V* lane = lanes.data();
         for (std::size_t dr = 0; dr < size_; ++dr)
-            for (std::size_t dc = 0; dc < size_; ++dc, lane += batch_width)
+            for (std::size_t dc = 0; dc < size_; ++dc, lane += kBatchWidth)
                 std::copy_n(rows[dr] + left + dc, count, lane);
-        network_.apply(lanes.data(), batch_width, count);
-        std::copy_n(lanes.data() + rank * batch_width, count, out_.data() + left);
+        network_.apply(lanes.data(), kBatchWidth, count);
+        std::copy_n(lanes.data() + rank * kBatchWidth, count, out_.data() + left);
     }
 }
 
@@ -255,26 +255,26 @@ void opt_median_filtering(T* plane, std::size_t rows, std::size_t columns, int s
     const std::size_t tested = n / 2;
     const SelectionNetwork window_median = median_network(n);
     const SelectionNetwork deviation_median = median_network(n - 1);
-    std::vector<double> lanes(n * batch_width), medians(batch_width), spreads(batch_width);
+    std::vector<double> lanes(n * kBatchWidth), medians(kBatchWidth), spreads(kBatchWidth);
     const auto width = static_cast<std::size_t>(w.column_end - w.column_begin);
     for (std::ptrdiff_t r = w.row_begin; r < w.row_end; ++r) {
         const auto top = static_cast<std::size_t>(r - w.offset_row);
-        for (std::size_t start = 0; start < width; start += batch_width) {
-            const std::size_t count = std::min(batch_width, width - start);
+        for (std::size_t start = 0; start < width; start += kBatchWidth) {
+            const std::size_t count = std::min(kBatchWidth, width - start);
             const auto left = static_cast<std::size_t>(w.column_begin - w.offset_column) + start;
-            gather_windows(source, top, left, size, count, lanes.data(), batch_width);
-            window_median.apply(lanes.data(), batch_width, count);
-            lane_medians(lanes.data(), batch_width, n, count, medians.data());
-            gather_windows(source, top, left, size, count, lanes.data(), batch_width);
+            gather_windows(source, top, left, size, count, lanes.data(), kBatchWidth);
+            window_median.apply(lanes.data(), kBatchWidth, count);
+            lane_medians(lanes.data(), kBatchWidth, n, count, medians.data());
+            gather_windows(source, top, left, size, count, lanes.data(), kBatchWidth);
             const double* pixel = source.row(static_cast<std::size_t>(r)) + w.column_begin + start;
             // The tested element's lane is overwritten by the last one: n - 1 deviation lanes.
-            std::copy_n(lanes.data() + (n - 1) * batch_width, count, lanes.data() + tested * batch_width);
+            std::copy_n(lanes.data() + (n - 1) * kBatchWidth, count, lanes.data() + tested * kBatchWidth);
             for (std::size_t j = 0; j + 1 < n; ++j) {
-                double* lane = lanes.data() + j * batch_width;
+                double* lane = lanes.data() + j * kBatchWidth;
                 for (std::size_t x = 0; x < count; ++x) lane[x] = std::abs(lane[x] - medians[x]);
             }
-            deviation_median.apply(lanes.data(), batch_width, count);
-            lane_medians(lanes.data(), batch_width, n - 1, count, spreads.data());
+            deviation_median.apply(lanes.data(), kBatchWidth, count);
+            lane_medians(lanes.data(), kBatchWidth, n - 1, count, spreads.data());
             T* out = plane + r * to_signed(columns) + w.column_begin + to_signed(start);
             for (std::size_t x = 0; x < count; ++x)
                 if (std::abs(pixel[x] - medians[x]) > 0.6 * spreads[x]) out[x] = stored<T>(medians[x]);
@@ -284,7 +284,7 @@ void opt_median_filtering(T* plane, std::size_t rows, std::size_t columns, int s
 
 int largest_median_size(std::size_t rows, std::size_t columns) {
     const double values = static_cast<double>(rows) * static_cast<double>(columns);
-    return std::max(3, static_cast<int>(std::sqrt(values / static_cast<double>(batch_width))));
+    return std::max(3, static_cast<int>(std::sqrt(values / static_cast<double>(kBatchWidth))));
 }
 
 double gaussian_window(double sigma) {

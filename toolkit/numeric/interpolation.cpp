@@ -99,8 +99,8 @@ std::pair<double, double> sin_cos_degrees(double degrees) {
     const double reduced = std::fmod(degrees, 360.0);
     if (std::fmod(reduced, 90.0) == 0.0) {
         const int quarter = static_cast<int>(std::lround(reduced / 90.0) + 4) % 4;
-        constexpr std::array<std::pair<double, double>, 4> exact{{{0, 1}, {1, 0}, {0, -1}, {-1, 0}}};
-        return exact[quarter];
+        constexpr std::array<std::pair<double, double>, 4> kExact{{{0, 1}, {1, 0}, {0, -1}, {-1, 0}}};
+        return kExact[quarter];
     }
     const double radians = reduced * M_PI / 180.0;
     return {std::sin(radians), std::cos(radians)};
@@ -179,7 +179,7 @@ Image spline_shift_rows(const Image& image, double shift, int order) {
 }
 
 Image rotate_image(const Image& image, double angle_degrees) {
-    constexpr int order = 3;
+    constexpr int kOrder = 3;
     // Plain variables, not a structured binding: clang 14 cannot use bindings inside OpenMP loops.
     const std::pair<double, double> sine_cosine = sin_cos_degrees(angle_degrees);
     const double s = sine_cosine.first, c = sine_cosine.second;
@@ -199,9 +199,9 @@ Image rotate_image(const Image& image, double angle_degrees) {
 
     Image coefficients = image;
     for (std::size_t r = 0; r < image.rows(); ++r)
-        prefilter_line(coefficients.row(r), image.columns(), 1, order);
+        prefilter_line(coefficients.row(r), image.columns(), 1, kOrder);
     for (std::size_t col = 0; col < image.columns(); ++col)
-        prefilter_line(coefficients.data() + col, image.rows(), image.columns(), order);
+        prefilter_line(coefficients.data() + col, image.rows(), image.columns(), kOrder);
 
     const double out_centre_r = (static_cast<double>(out_rows) - 1.0) / 2.0;
     const double out_centre_c = (static_cast<double>(out_columns) - 1.0) / 2.0;
@@ -215,13 +215,13 @@ Image rotate_image(const Image& image, double angle_degrees) {
             const double source_r = c * rr + s * cc + offset_r;
             const double source_c = -s * rr + c * cc + offset_c;
             if (!inside(source_r, image.rows()) || !inside(source_c, image.columns())) continue;
-            const SplineTaps along_r = spline_taps(source_r, image.rows(), order);
-            const SplineTaps along_c = spline_taps(source_c, image.columns(), order);
+            const SplineTaps along_r = spline_taps(source_r, image.rows(), kOrder);
+            const SplineTaps along_c = spline_taps(source_c, image.columns(), kOrder);
             double value = 0.0;
-            for (int i = 0; i <= order; ++i) {
+            for (int i = 0; i <= kOrder; ++i) {
                 const double* line = coefficients.row(along_r.index[i]);
                 double partial = 0.0;
-                for (int j = 0; j <= order; ++j) partial += along_c.weight[j] * line[along_c.index[j]];
+                for (int j = 0; j <= kOrder; ++j) partial += along_c.weight[j] * line[along_c.index[j]];
                 value += along_r.weight[i] * partial;
             }
             out(static_cast<std::size_t>(r), col) = value;

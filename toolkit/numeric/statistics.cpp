@@ -10,7 +10,7 @@ namespace korvane_util {
 
 namespace {
 
-constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // numpy's linear interpolation between two ranks: from the upper bound for t >= 0.5, which keeps
 // the result inside [a, b] and matches numpy bit for bit.
@@ -80,7 +80,7 @@ double interpolated_rank(std::vector<double>& values, std::size_t offset, double
 }  // namespace
 
 double median_inplace(std::span<double> values) {
-    if (values.empty()) return not_a_number;
+    if (values.empty()) return kNotANumber;
     const std::size_t half = values.size() / 2;
     std::nth_element(values.begin(), values.begin() + half, values.end());
     const double upper = values[half];
@@ -95,7 +95,7 @@ double median(std::span<const double> values) {
 }
 
 double percentile(std::span<const double> values, double q) {
-    if (values.empty()) return not_a_number;
+    if (values.empty()) return kNotANumber;
     std::vector<double> copy(values.begin(), values.end());
     return interpolated_rank(copy, 0, rank_position(q, copy.size()));
 }
@@ -152,7 +152,7 @@ PixelStatistics pixel_statistics(std::span<const double> values, std::size_t bin
 }
 
 double percentile(std::span<const double> values, const PixelStatistics& statistics, double q) {
-    if (statistics.finite == 0) return not_a_number;
+    if (statistics.finite == 0) return kNotANumber;
     const double position = rank_position(q, statistics.finite);
     const auto rank = static_cast<std::size_t>(std::floor(position));
     std::size_t below = 0, bin = 0;
@@ -182,14 +182,14 @@ std::size_t first_largest(std::span<const double> values) {
 }
 
 double pairwise_sum(std::span<const double> values) {
-    constexpr std::size_t block = 128;
+    constexpr std::size_t kBlock = 128;
     const std::size_t n = values.size();
     if (n < 8) {
         double sum = 0.0;
         for (double v : values) sum += v;
         return sum;
     }
-    if (n <= block) {
+    if (n <= kBlock) {
         double partial[8];
         std::copy_n(values.begin(), 8, partial);
         std::size_t i = 8;
@@ -206,12 +206,12 @@ double pairwise_sum(std::span<const double> values) {
 }
 
 double mean(std::span<const double> values) {
-    if (values.empty()) return not_a_number;
+    if (values.empty()) return kNotANumber;
     return pairwise_sum(values) / static_cast<double>(values.size());
 }
 
 double standard_deviation(std::span<const double> values) {
-    if (values.empty()) return not_a_number;
+    if (values.empty()) return kNotANumber;
     const double m = mean(values);
     std::vector<double> squares(values.size());
     std::transform(values.begin(), values.end(), squares.begin(),
