@@ -32,7 +32,7 @@ namespace {
 
 // An output of the linear corrections depends on at most three consecutive samples (a shift by
 // linear interpolation of a resampled grid); binning and cleaning say their own reach.
-constexpr std::size_t correction_reach = 4;
+constexpr std::size_t kCorrectionReach = 4;
 
 struct Step : TargetContext {
     const ReducedTarget& reduced;
@@ -41,7 +41,7 @@ struct Step : TargetContext {
 
     // `correct` is linear (or affine) in the values for the profile's axis and header: the variance
     // goes through it as a map of the stacked profile's values.
-    void for_each(const std::function<void(Spectrum&)>& correct, std::size_t reach = correction_reach) const {
+    void for_each(const std::function<void(Spectrum&)>& correct, std::size_t reach = kCorrectionReach) const {
         if (profiles.variance) {
             const Spectrum before = profiles.stacked;
             const korvane_util::ProfileMap map = [&](const std::vector<double>& values) {

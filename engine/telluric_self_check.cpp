@@ -14,11 +14,11 @@
 namespace korvane {
 
 namespace {
-constexpr double speed_of_light = 299792.458;  // km/s
+constexpr double kSpeedOfLight = 299792.458;  // km/s
 // The band searched for a continuum level: the lines and 5 A beyond each end.
-constexpr double band_margin = 5.0;
+constexpr double kBandMargin = 5.0;
 // A measured line counts when its depth is this many times the samples' noise.
-constexpr double significant_depth = 8.0;
+constexpr double kSignificantDepth = 8.0;
 
 // The noise of one sample over [first, last], from the differences of neighbours (which a smooth
 // continuum leaves alone): their median absolute value over 0.6745, over sqrt 2.
@@ -42,7 +42,7 @@ std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std
     // the band, and each line's window takes out the local slope.
     std::vector<double> band;
     for (std::size_t i = 0; i < w.size(); ++i)
-        if (w[i] >= first_line - band_margin && w[i] <= last_line + band_margin)
+        if (w[i] >= first_line - kBandMargin && w[i] <= last_line + kBandMargin)
             band.push_back(profile.values[i]);
     const double level = band.empty() ? 0.0 : korvane_util::median(band);
     if (!(level > 0.0)) return TelluricShift{};
@@ -51,8 +51,8 @@ std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std
 
     // A line counts when its fitted depth stands well above the noise: on a night without water
     // vapour the fits find dips of noise, which must not pass for a wavelength error.
-    const double noise = sample_noise(normalised, w, first_line - band_margin, last_line + band_margin);
-    const double scale = 1.0 - velocity.value_or(0.0) / speed_of_light;
+    const double noise = sample_noise(normalised, w, first_line - kBandMargin, last_line + kBandMargin);
+    const double scale = 1.0 - velocity.value_or(0.0) / kSpeedOfLight;
     // The windows are centred on the expected lines; a second pass centres them on the lines as
     // the first found them, since a line off its window's centre pulls the window's baseline.
     std::optional<TelluricShift> found;
@@ -65,7 +65,7 @@ std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std
         double deviation = 0.0;
         std::size_t lines = 0;
         for (const korvane_util::spectrum_checks::LineMeasure& line : check.lines) {
-            if (!(line.depth > significant_depth * noise)) continue;
+            if (!(line.depth > kSignificantDepth * noise)) continue;
             deviation += line.deviation;
             ++lines;
         }

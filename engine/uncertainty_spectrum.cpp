@@ -22,7 +22,7 @@ namespace {
 
 // An output of the resampling depends on at most three consecutive columns: two for the linear
 // interpolation onto the grid, one more when the grid is then shifted.
-constexpr std::size_t resampling_reach = 4;
+constexpr std::size_t kResamplingReach = 4;
 
 double exposure_of(const FitsHeader& header) {
     if (header.has("EXPOSURE")) return header.get_real("EXPOSURE").value_or(0.0);
@@ -98,9 +98,9 @@ std::vector<double> stacked_variance(const ReducedTarget& reduced, const Calibra
             return out;
         };
         const std::vector<double> image_own = korvane_util::mapped_variance(
-            resample, korvane_util::row_of(reduced.raw_variance, k), resampling_reach);
+            resample, korvane_util::row_of(reduced.raw_variance, k), kResamplingReach);
         const std::vector<double> image_masters = korvane_util::mapped_variance(
-            resample, korvane_util::row_of(reduced.raw_master_variance, k), resampling_reach);
+            resample, korvane_util::row_of(reduced.raw_master_variance, k), kResamplingReach);
         for (std::size_t i = 0; i < grid.size(); ++i) {
             own[i] += image_own[i];
             masters[i] += std::sqrt(image_masters[i]);

@@ -52,7 +52,7 @@ FrameVariance frame_variance(const Image& frame, const Image& flat, const Detect
         flat_mean /= static_cast<double>(flat.size());
     }
     // Truncation of the corrected value to a whole ADU, uniform over one ADU.
-    constexpr double truncation = 1.0 / 12.0;
+    constexpr double kTruncation = 1.0 / 12.0;
     FrameVariance out{Image(frame.rows(), frame.columns()), Image(frame.rows(), frame.columns())};
     for (std::size_t i = 0; i < frame.size(); ++i) {
         const double value = frame.data()[i];
@@ -65,7 +65,7 @@ FrameVariance frame_variance(const Image& frame, const Image& flat, const Detect
         }
         const double raw = std::max(value * relative, 0.0);
         const double scale = 1.0 / (relative * relative);
-        out.independent.data()[i] = (raw / gain + read2) * scale + truncation;
+        out.independent.data()[i] = (raw / gain + read2) * scale + kTruncation;
         double flat_noise = 0.0;
         if (!flat.empty() && masters.flat > 0 && flat_adu > 0.0)
             flat_noise = value * value * (flat_adu / gain + read2) /
