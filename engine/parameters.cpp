@@ -127,8 +127,7 @@ constexpr std::string_view kPosyModeMessage =
     "CONFIGURATION ERROR: posy parameter is mandatory if calib_mode = -2.";
 constexpr std::string_view kPolyOrderNegativeMessage =
     "CONFIGURATION ERROR: poly_order parameter is negative.";
-constexpr std::string_view kPolyOrderLargeMessage =
-    "CONFIGURATION ERROR: poly_order parameter is too large.";
+constexpr std::string_view kPolyOrderLargeMessage = "CONFIGURATION ERROR: poly_order parameter is too large.";
 constexpr std::string_view kExcludeZonesNumberMessage =
     "CONFIGURATION ERROR: exclude_zones parameter do not contain only numbers.";
 constexpr std::string_view kExcludeZonesOddMessage =
@@ -495,10 +494,8 @@ const KeyRule kKeyRules[] = {
     {.key = "bin_factor",
      .shape = Shape::Number,
      .type_message = "CONFIGURATION ERROR: bin_factor parameter is not a number.",
-     .store =
-         [](Reading& r, const ConfigValue& v) {
-             r.parameters.bin_factor = whole_count(v, kBinFactorWholeMessage);
-         }},
+     .store = [](Reading& r,
+                 const ConfigValue& v) { r.parameters.bin_factor = whole_count(v, kBinFactorWholeMessage); }},
     {.key = "ref_profile_name",
      .shape = Shape::Text,
      .type_message = "CONFIGURATION ERROR: ref_profile_name parameter is not a string.",
