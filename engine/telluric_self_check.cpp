@@ -7,6 +7,7 @@
 #include "engine/formats.h"
 #include "engine/profile_corrections.h"
 #include "toolkit/console.h"
+#include "toolkit/dispersion.h"
 #include "toolkit/numeric/statistics.h"
 #include "toolkit/spectrum_checks.h"
 #include "toolkit/telluric_lines.h"
@@ -14,7 +15,6 @@
 namespace korvane {
 
 namespace {
-constexpr double kSpeedOfLight = 299792.458;  // km/s
 // The band searched for a continuum level: the lines and 5 A beyond each end.
 constexpr double kBandMargin = 5.0;
 // A measured line counts when its depth is this many times the samples' noise.
@@ -52,7 +52,7 @@ std::optional<TelluricShift> measure_telluric_shift(const Spectrum& profile, std
     // A line counts when its fitted depth stands well above the noise: on a night without water
     // vapour the fits find dips of noise, which must not pass for a wavelength error.
     const double noise = sample_noise(normalised, w, first_line - kBandMargin, last_line + kBandMargin);
-    const double scale = 1.0 - velocity.value_or(0.0) / kSpeedOfLight;
+    const double scale = 1.0 - velocity.value_or(0.0) / korvane_util::kSpeedOfLight;
     // The windows are centred on the expected lines; a second pass centres them on the lines as
     // the first found them, since a line off its window's centre pulls the window's baseline.
     std::optional<TelluricShift> found;

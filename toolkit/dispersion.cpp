@@ -15,8 +15,6 @@ namespace korvane_util {
 
 namespace {
 
-constexpr double kSpeedOfLight = 299792.458;  // km/s
-
 // numpy.round(value, 3): scaled, rounded half to even, scaled back.
 double round_3(double value) { return std::nearbyint(value * 1000.0) / 1000.0; }
 

@@ -13,6 +13,8 @@
 
 namespace korvane_util {
 
+inline constexpr double kSpeedOfLight = 299792.458;  // km/s
+
 struct PolynomialFit {
     std::vector<double> coefficients;  // highest degree first
     double rms = 0.0;                  // angstroms

@@ -68,7 +68,12 @@ TEST_P(TelluricSelfCheck, FindsTheKnownShiftOfTheNight) {
 
 INSTANTIATE_TEST_SUITE_P(KnownErrors, TelluricSelfCheck,
                          testing::Values(KnownError{0.0, false}, KnownError{0.15, true},
-                                         KnownError{-0.12, true}, KnownError{0.03, false}));
+                                         KnownError{-0.12, true}, KnownError{0.03, false}),
+                         [](const testing::TestParamInfo<KnownError>& info) {
+                             // Named by the error in milliangstroms: "plus150", "minus120".
+                             const long milli = std::lround(info.param.angstroms * 1000.0);
+                             return (milli < 0 ? "minus" : "plus") + std::to_string(std::labs(milli));
+                         });
 
 // A night seen through no water vapour says that it found no line.
 TEST(TelluricSelfCheckRange, ANightWithoutWaterVapourSaysSo) {
