@@ -48,3 +48,14 @@ void* operator new(std::size_t size) {
 // explicitly (AddressSanitizer takes malloc paired with its own operator delete for a mismatch).
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+// The non-throwing form too (std::stable_sort's buffer comes from it and goes back through the
+// sized operator delete above), so that both forms allocate where the releases free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
