@@ -24,6 +24,11 @@ struct RunContext;
 // Two values as written, e.g. a band [λ1, λ2]; of a longer list only the first two are kept.
 using ValuePair = std::pair<double, double>;
 
+// The optimal extractions' fixed settings, shared by the extraction and its noise model: the
+// spatial profile from the mean over 2 x 15 + 1 columns, the cosmic rejection at 5 sigma.
+inline constexpr int kOptimalProfileHalfWindow = 15;
+inline constexpr double kCosmicRejectionSigma = 5.0;
+
 struct RunParameters {
     // --- Source and trace geometry
     std::int64_t wide_source = 0;     // 1 = extended source; other values are neither 0 nor 1

@@ -401,11 +401,12 @@ void sum_and_extract(Sequence& s, korvane_util::Stack<T>& stack) {
         case 1:
             print_line("Profile extraction (optimal method)...");
             s.result.raw_profiles = korvane_util::extract_spec_opt_horne(
-                stack, rows, half_height, p.detector_gain, p.readout_noise, 15);
+                stack, rows, half_height, p.detector_gain, p.readout_noise, kOptimalProfileHalfWindow);
             break;
         default:
             s.result.raw_profiles = korvane_util::extract_spec_opt_iter_cosmic(
-                stack, rows, half_height, p.detector_gain, p.readout_noise, 15, 5.0);
+                stack, rows, half_height, p.detector_gain, p.readout_noise, kOptimalProfileHalfWindow,
+                kCosmicRejectionSigma);
             break;
     }
     if (s.check()) {

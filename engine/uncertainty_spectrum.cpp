@@ -68,15 +68,15 @@ void store_raw_variance(const TargetContext& t, const std::vector<FrameVariance>
     const korvane_util::SkyNoise sky{p.sky_remove == 1, t.state.sky_zones};
     reduced.raw_variance = Image(pixels.size(), columns);
     reduced.raw_master_variance = Image(pixels.size(), columns);
-    const double rejection = 5.0;
     for (std::size_t k = 0; k < pixels.size(); ++k) {
         korvane_util::BandWeights band;
         if (p.extract_mode == 0)
             band = korvane_util::box_weights(rows[k], static_cast<double>(t.bin()), columns);
         else
             band = korvane_util::optimal_weights(korvane_util::image_as_doubles(sky_subtracted, k), rows[k],
-                                                 t.bin() / 2, p.detector_gain, p.readout_noise, 15,
-                                                 p.extract_mode == 2 ? &rejection : nullptr);
+                                                 t.bin() / 2, p.detector_gain, p.readout_noise,
+                                                 kOptimalProfileHalfWindow,
+                                                 p.extract_mode == 2 ? &kCosmicRejectionSigma : nullptr);
         const std::vector<double> own =
             korvane_util::extraction_variance(band, pixels[k].independent, sky, rows[k]);
         const std::vector<double> masters =
