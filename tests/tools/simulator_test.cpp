@@ -3,6 +3,7 @@
 // as the trace-geometry measurements read them, and reproducible nights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +327,23 @@ TEST(SimulatorNight, AWavelengthErrorMovesTheTargetAndNotTheLamp) {
     EXPECT_NE(file_text(plain.file("vega-1.fits")), file_text(moved.file("vega-1.fits")));
     EXPECT_NE(file_text(moved.file("truth.json")).find("\"wavelength_error_angstroms\": 0.3"),
               std::string::npos);
+}
+
+// A dark current of its own reaches the dark frames: their median over the offsets' is the current
+// times the exposure, in ADU through the gain (each pixel's current drawn within 20 % of it).
+TEST(SimulatorNight, ADarkCurrentReachesTheDarkFrames) {
+    korvane_test::TempDir dir;
+    korvane_sim::Overrides o = small_night(5);
+    o.dark_current = 5.0;
+    const auto plan = korvane_sim::find_scenario("hr-lamp")->build(o);
+    korvane_sim::write_night(plan, dir.path());
+    const Image dark = korvane_util::load_fits_image(dir.file("dark-1"), ".fits").first;
+    const Image offset = korvane_util::load_fits_image(dir.file("offset-1"), ".fits").first;
+    std::vector<double> difference(dark.size());
+    for (std::size_t i = 0; i < dark.size(); ++i) difference[i] = dark.data()[i] - offset.data()[i];
+    std::nth_element(difference.begin(), difference.begin() + difference.size() / 2, difference.end());
+    EXPECT_NEAR(difference[difference.size() / 2], 5.0 * plan.target_exposure / plan.detector.gain,
+                0.03 * 5.0 * plan.target_exposure / plan.detector.gain);
 }
 
 // Every scenario writes its series by the naming rule, its observation file, its configurations

@@ -4,15 +4,16 @@
 //   korvane-sim SCENARIO DIR [--seed N] [--noise-seed N] [--rows N] [--columns N] [--targets N]
 //               [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]
 //               [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines N]
-//               [--wavelength-error A]
+//               [--wavelength-error A] [--dark-current E]
 //
 // --noise-seed draws only the frames' noise anew: the same night otherwise. --level sets the
 // target's median electrons per column per exposure: a fainter target is a noisier night.
 // --wavelength-error moves the target's light (star and atmosphere, telluric lines included) A
 // angstroms redder on the detector than the lamps and the calibration say: a night whose
-// wavelength scale is known to be wrong by A. --validation-lines adds N narrow lines of known wavelength to
-// the target (listed in truth.json under target/validation_lines) and, unless their own options say
-// otherwise, makes the star six times brighter over forty exposures with sixty flats and ten lamp frames,
+// wavelength scale is known to be wrong by A. --dark-current sets the camera's dark current in
+// electrons per second per pixel (hot pixels apart). --validation-lines adds N narrow lines of known
+// wavelength to the target (listed in truth.json under target/validation_lines) and, unless their own options
+// say otherwise, makes the star six times brighter over forty exposures with sixty flats and ten lamp frames,
 // without water-vapour lines.
 //
 // --telluric FILE applies a molecular transmission profile (the water-vapour model
@@ -39,7 +40,7 @@ constexpr std::string_view usage =
     "                   [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]\n"
     "                   [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines "
     "N]\n"
-    "                   [--wavelength-error A]";
+    "                   [--wavelength-error A] [--dark-current E]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvane-sim: %s\n%s\n", message.c_str(), std::string(usage).c_str());
@@ -105,6 +106,8 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             ok = positive(o.exposure);
         else if (option == "--level")
             ok = positive(o.level);
+        else if (option == "--dark-current")
+            ok = positive(o.dark_current);
         else if (option == "--wavelength-error")
             ok = parse(text, o.wavelength_error);
         else if (option == "--validation-lines") {

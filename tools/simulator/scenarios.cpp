@@ -173,6 +173,7 @@ void apply_overrides(NightPlan& plan, const Overrides& overrides) {
     if (overrides.flats) plan.flats = *overrides.flats;
     if (overrides.exposure) plan.target_exposure = *overrides.exposure;
     if (overrides.level) plan.target_level = *overrides.level;
+    if (overrides.dark_current) plan.detector.dark_current = *overrides.dark_current;
     plan.wavelength_error = overrides.wavelength_error;
     plan.masters = plan.masters || overrides.masters;
     if (!overrides.profile.empty()) plan.target = tabulated_source(overrides.profile, plan.target.velocity);

@@ -20,7 +20,8 @@ struct Overrides {
     std::optional<int> targets, lamps, offsets, darks, flats;
     std::optional<double> exposure;
     std::optional<double> level;  // electrons per column per exposure of the target (noise rises as it falls)
-    double wavelength_error = 0.0;  // angstroms, see NightPlan
+    std::optional<double> dark_current;  // electrons per second per pixel of the camera
+    double wavelength_error = 0.0;       // angstroms, see NightPlan
     bool masters = false;
     std::string profile;   // a profile file that replaces the target's spectrum
     std::string telluric;  // molecular transmission profile applied to the target, empty for none
