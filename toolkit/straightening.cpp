@@ -51,6 +51,7 @@ public:
           shifts_(shifts),
           ring_rows_(static_cast<std::size_t>(shifts.below + shifts.above) + 1),
           ring_(ring_rows_ * columns),
+          around_(ring_rows_ + 1),
           row_(columns),
           line_(columns) {
         if (steps.sigma > 0.0) {
@@ -94,10 +95,18 @@ private:
     }
 
     // Row y after the tilt into row_: column i read at row y + d_i, as interp_linear_at reads it.
+    // The ring rows around y are looked up once per row, not once per pixel.
     void tilted(std::size_t y) {
         if (shifts_.tilt.empty()) {
             std::copy_n(ring_row(y), columns_, row_.begin());
             return;
+        }
+        const auto first = static_cast<std::ptrdiff_t>(y) - shifts_.below;
+        for (std::size_t d = 0; d < around_.size(); ++d) {
+            const std::ptrdiff_t r = first + static_cast<std::ptrdiff_t>(d);
+            around_[d] = r >= 0 && r < static_cast<std::ptrdiff_t>(rows_)
+                             ? ring_row(static_cast<std::size_t>(r))
+                             : nullptr;
         }
         const double last = static_cast<double>(rows_ - 1);
         for (std::size_t i = 0; i < columns_; ++i) {
@@ -105,9 +114,9 @@ private:
             double value = 0.0;
             if (position >= 0.0 && position <= last) {
                 const auto j = static_cast<std::size_t>(position);
-                const double a = ring_row(j)[i];
-                value =
-                    j + 1 >= rows_ ? a : (ring_row(j + 1)[i] - a) * (position - static_cast<double>(j)) + a;
+                const double* const* rows = around_.data() + (static_cast<std::ptrdiff_t>(j) - first);
+                const double a = rows[0][i];
+                value = j + 1 >= rows_ ? a : (rows[1][i] - a) * (position - static_cast<double>(j)) + a;
             }
             row_[i] = truncated(value);
         }
@@ -124,7 +133,9 @@ private:
     std::size_t rows_, columns_;
     const Shifts& shifts_;
     std::size_t ring_rows_;
-    std::vector<double> ring_, row_, line_;
+    std::vector<double> ring_;
+    std::vector<const double*> around_;  // ring rows y - below .. y + above + 1, null outside the image
+    std::vector<double> row_, line_;
     std::optional<GaussianRows<std::int64_t>> smoothed_;
     std::size_t produced_ = 0;
 };

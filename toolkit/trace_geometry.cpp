@@ -221,21 +221,20 @@ std::vector<double> median_row_sum_bounds(std::size_t height, std::size_t width,
     const auto window = static_cast<std::size_t>(size);
     const std::ptrdiff_t margin = size / 2, columns = static_cast<std::ptrdiff_t>(width),
                          rows = static_cast<std::ptrdiff_t>(height);
-    const auto at = [&](const std::vector<double>& values, std::ptrdiff_t x) {
-        return values[static_cast<std::size_t>(mirror_index(x - margin, columns))];
-    };
-    std::vector<double> line(width), maxima(window * width), column_maxima(width);
+    // The line with its mirrored margins on both sides, so that the windows read it directly.
+    std::vector<std::size_t> source(width + window - 1);
+    for (std::size_t x = 0; x < source.size(); ++x)
+        source[x] = static_cast<std::size_t>(mirror_index(static_cast<std::ptrdiff_t>(x) - margin, columns));
+    std::vector<double> line(width), padded(source.size()), maxima(window * width), column_maxima(width);
     std::vector<std::ptrdiff_t> held(window, -1);
     const auto row_maxima = [&](std::ptrdiff_t r) -> const double* {
         double* slot = maxima.data() + static_cast<std::size_t>(r) % window * width;
         if (held[static_cast<std::size_t>(r) % window] == r) return slot;
         load(static_cast<std::size_t>(r), line.data());
-        for (std::size_t x = 0; x < width; ++x) {
-            const auto left = static_cast<std::ptrdiff_t>(x);
-            double largest = at(line, left);
-            for (std::ptrdiff_t d = 1; d < size; ++d) largest = std::max(largest, at(line, left + d));
-            slot[x] = largest;
-        }
+        for (std::size_t x = 0; x < padded.size(); ++x) padded[x] = line[source[x]];
+        std::copy_n(padded.data(), width, slot);
+        for (std::size_t d = 1; d < window; ++d)
+            for (std::size_t x = 0; x < width; ++x) slot[x] = std::max(slot[x], padded[x + d]);
         held[static_cast<std::size_t>(r) % window] = r;
         return slot;
     };
