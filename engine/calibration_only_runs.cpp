@@ -198,8 +198,10 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
 
 // calib_refine 1: the passes of a refinement, or why it was abandoned. `items` names what a pass
 // fits ("lines", "windows"), `kept` the solution left when the refinement gives up, `lamp_like`
-// the expected error (columns) beyond which the profile is said too noisy. Returns
-// whether the refined solution stands.
+// the expected error (columns) beyond which the profile is too noisy for the refined law to be
+// trusted as a lamp would be: the observer then gets the reference method's solution, which says
+// plainly what it is, rather than a refined law that only looks lamp-like. Returns whether the
+// refined solution stands.
 bool report_refinement(const korvane_util::RefinedDispersion& refined, const std::string& items,
                        const std::string& dropped, const std::string& kept, double lamp_like) {
     for (std::size_t k = 0; k < refined.passes.size(); ++k) {
@@ -219,9 +221,11 @@ bool report_refinement(const korvane_util::RefinedDispersion& refined, const std
     print_line("Expected error of the refined law: " + fixed(refined.expected_error, 3) +
                " columns RMS (its measurement repeated on " + std::to_string(korvane_util::kNoiseCopies) +
                " copies of the profile with noise of its own level).");
-    if (!(refined.expected_error <= lamp_like))
-        print_line("Warning: the profile is too noisy for a law within " + shortest(lamp_like) +
-                   " column over the detector.");
+    if (!(refined.expected_error <= lamp_like)) {
+        print_line("Refinement abandoned: the profile is too noisy for a law within " + shortest(lamp_like) +
+                   " column over the detector; " + kept + " is kept.");
+        return false;
+    }
     return true;
 }
 
@@ -233,9 +237,10 @@ korvane_util::SpectrumProfile load_reference(const Mode& m) {
 }
 
 // Mode -7 with calib_refine 1: every Balmer line the law puts on the detector measured against
-// the reference star, and the law refitted; the first fit stays when that cannot converge. The
-// response then takes the reference at the resolution found: `reference_sigma` (reference
-// samples) is the smoothing for compute_response2, 0 when the refinement was abandoned.
+// the reference star, and the law refitted; the first fit stays when that cannot converge or the
+// profile is too noisy. The response then takes the reference at the resolution found:
+// `reference_sigma` (reference samples) is the smoothing for compute_response2, 0 when the
+// refinement was abandoned.
 struct HotStarSolution {
     korvane_util::PolynomialFit fit;
     double reference_sigma = 0.0;
@@ -265,7 +270,7 @@ HotStarSolution refined_balmer_fit(const Mode& m, const std::vector<double>& raw
 }
 
 // Mode -6 with calib_refine 1: the correlation solution looked at again on windows of equal
-// wavelength span; it stays when the refinement cannot converge.
+// wavelength span; it stays when the refinement cannot converge or the profile is too noisy.
 korvane_util::DispersionReview correlation_review(const RunParameters& p,
                                                   const std::vector<double>& compute) {
     return [&p, compute](std::span<const double> observed, std::span<const double> reference,

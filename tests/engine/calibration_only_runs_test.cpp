@@ -384,7 +384,8 @@ double raw_snr(const Night& night, const std::string& file) {
         .at(0);
 }
 
-struct RefineCase {
+// A star night of the refinement tests and the configuration both its runs share.
+struct StarNight {
     const char* name;
     const char* scenario;
     const char* configuration;
@@ -393,16 +394,14 @@ struct RefineCase {
     const char* options;     // more simulator options: "--level" for a noisier night
     const char* poly_order;  // the degree of both runs
     const char* sigma_resp;  // the response smoothing of both runs
-    double solution_bound;   // columns RMS, columns 60 to N - 60
-    double response_bound;   // largest relative difference
     bool hot;                // mode -7 (its results list), else mode -6
+    const char* raw;         // the raw profile and the response the run writes
+    const char* response;
 };
 
-class RefinedSolution : public testing::TestWithParam<RefineCase> {};
-
-// The configuration of the case's night: mode -6 smooths the reference to the instrument's line
+// The configuration of the night: mode -6 smooths the reference to the instrument's line
 // width, as the plain cool-star test does.
-std::string prepare(const Night& night, const RefineCase& c) {
+std::string prepare(const Night& night, const StarNight& c) {
     night.write_observations(c.observations);
     night.configure(c.configuration, "poly_order", c.poly_order);
     night.configure(c.configuration, "sigma_resp", c.sigma_resp);
@@ -421,13 +420,13 @@ std::string prepare(const Night& night, const RefineCase& c) {
 }
 
 struct Figures {
-    double detector;  // columns RMS against the instrument's law in the star's frame
-    double observer;  // the same against the law itself, the star's velocity left in
-    double response;
+    double detector = 0.0;  // columns RMS against the instrument's law in the star's frame
+    double observer = 0.0;  // the same against the law itself, the star's velocity left in
+    double response = 0.0;
     Captured run;
 };
 
-Figures run_case(const Night& night, const RefineCase& c, const std::string& refine) {
+Figures run_case(const Night& night, const StarNight& c, const std::string& refine) {
     Figures f;
     const std::string file = night.configure(c.configuration, "calib_refine", refine);
     std::vector<std::string> results;
@@ -444,44 +443,16 @@ Figures run_case(const Night& night, const RefineCase& c, const std::string& ref
     return f;
 }
 
-TEST_P(RefinedSolution, ComesCloseToTheTrueLawOverTheWholeDetector) {
-    const RefineCase& c = GetParam();
-    const Night night(c.scenario, 400, c.columns, c.options);
-    prepare(night, c);
-    const Figures plain = run_case(night, c, "0");
-    const double snr = raw_snr(night, night.path() + (c.hot ? "_vega_raw.fits" : "_hd217014_raw.fits"));
-    if (*c.options) {
-        EXPECT_NEAR(snr, 30.0, 3.0);
-    }
-    const Figures refined = run_case(night, c, "1");
-    std::printf(
-        "%s (S/N %.0f per column): columns 60 to N - 60, RMS %.4f -> %.4f columns in the star's frame "
-        "(%.4f -> %.4f against the observer's law); response %.2f %% -> %.2f %%\n",
-        c.name, snr, plain.detector, refined.detector, plain.observer, refined.observer, 100 * plain.response,
-        100 * refined.response);
-    for (const std::string& line : refined.run.lines)
-        if (line.rfind("Pass ", 0) == 0 || line.rfind("Refine", 0) == 0) std::printf("  %s\n", line.c_str());
-    EXPECT_EQ(refined.run.stop_status, c.hot ? std::nullopt : std::optional<int>(0)) << refined.run.output;
-    const std::string method = c.hot ? "Calibration method: refined Balmer lines."
-                                     : "Calibration method: refined cross-correlation.";
-    EXPECT_NE(refined.run.output.find(method + "\n"), std::string::npos) << refined.run.output;
-    EXPECT_NE(refined.run.output.find("Pass 1: "), std::string::npos) << refined.run.output;
-    EXPECT_LT(refined.detector, c.solution_bound) << refined.run.output;
-    EXPECT_LT(refined.response, c.response_bound);
-    // The refinement tells its own error from the profile's noise, and says when that is too much
-    // for a lamp-like law: on the noisier nights, not on the bright ones.
-    const auto expected = std::find_if(
-        refined.run.lines.begin(), refined.run.lines.end(),
-        [](const std::string& l) { return l.rfind("Expected error of the refined law: ", 0) == 0; });
-    ASSERT_NE(expected, refined.run.lines.end()) << refined.run.output;
-    const double error = std::stod(expected->substr(expected->find(": ") + 2));
-    std::printf("  expected error %.3f columns\n", error);
-    const std::string warning = std::string("Warning: the profile is too noisy for a law within ") +
-                                (c.hot ? "0.1" : "0.2") + " column over the detector.";
-    const bool warned =
-        std::find(refined.run.lines.begin(), refined.run.lines.end(), warning) != refined.run.lines.end();
-    EXPECT_EQ(warned, *c.options != '\0') << refined.run.output;
-    EXPECT_GT(error, 0.5 * refined.detector);
+// The expected error the refinement printed, in columns; -1 when it printed none.
+double expected_error(const Captured& run) {
+    const std::string label = "Expected error of the refined law: ";
+    for (const std::string& line : run.lines)
+        if (line.rfind(label, 0) == 0) return std::stod(line.substr(label.size()));
+    return -1.0;
+}
+
+bool printed(const Captured& run, const std::string& line) {
+    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
 }
 
 const char* const vega =
@@ -490,34 +461,37 @@ const char* const g_star =
     "\"HD 217014\": [\"HD 217014\", \"hd217014-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, "
     "\"offset-\", 5, \"none\"]\n";
 
-// The nights of the plain mode -7 and mode -6 tests, and the same made noisier until the S/N per
-// column is 30, where the response is smoothed over 20 (201 samples). The simulated law is of
-// degree 3. At S/N 30 the noise itself keeps both modes from lamp-like laws: the eight Balmer
-// lines leave mode -7 about 0.3 column RMS over the detector (0.22 on this night), the 500-column
-// correlation windows mode -6 0.2 to 0.3 (0.25 here), and a 50 A smoothing of the response keeps
-// a percent or two of noise in it; both nights are held to what they reach, and the refinement
-// says that its law is too noisy there.
-const RefineCase refine_cases[] = {
-    {"mode -7, lr-star-a", "lr-star-a", "lr-star-a-m7", vega, 1000, "", "3", "6", 0.1, 0.02, true},
-    {"mode -7, lr-star-a at S/N 30", "lr-star-a", "lr-star-a-m7", vega, 1000, "--level 1800", "3", "20", 0.3,
-     0.08, true},
-    {"mode -6, lr-star-g", "lr-star-g", "lr-star-g", g_star, 2000, "", "3", "6", 0.2, 0.05, false},
-    {"mode -6, lr-star-g at S/N 30", "lr-star-g", "lr-star-g", g_star, 2000, "--level 1800", "3", "20", 0.4,
-     0.1, false},
-};
+// The nights of the plain mode -7 and mode -6 tests (the simulated law is of degree 3), and the
+// same made noisier until the S/N per column is 30, where the response is smoothed over 20
+// (201 samples).
+const StarNight hot_star{"HotStar", "lr-star-a", "lr-star-a-m7",      vega, 1000, "", "3", "6",
+                         true,      "_vega_raw", "_rep_20240801_vega"};
+const StarNight cool_star{"CoolStar",
+                          "lr-star-g",
+                          "lr-star-g",
+                          g_star,
+                          2000,
+                          "",
+                          "3",
+                          "6",
+                          false,
+                          "_hd217014_raw",
+                          "_rep_20240801_hd217014"};
+const StarNight faint_hot_star{"HotStarAtSnr30",    "lr-star-a", "lr-star-a-m7", vega, 1000,
+                               "--level 1800",      "3",         "20",           true, "_vega_raw",
+                               "_rep_20240801_vega"};
+const StarNight faint_cool_star{"CoolStarAtSnr30",       "lr-star-g", "lr-star-g", g_star, 2000,
+                                "--level 1800",          "3",         "20",        false,  "_hd217014_raw",
+                                "_rep_20240801_hd217014"};
 
-INSTANTIATE_TEST_SUITE_P(CalibRefine, RefinedSolution, testing::ValuesIn(refine_cases),
-                         [](const testing::TestParamInfo<RefineCase>& info) {
-                             return std::string(info.param.hot ? "HotStar" : "CoolStar") +
-                                    (std::string(info.param.options).empty() ? "" : "AtSnr30");
-                         });
+std::string night_name(const testing::TestParamInfo<StarNight>& info) { return info.param.name; }
+void PrintTo(const StarNight& c, std::ostream* out) { *out << c.name; }
 
 // The files a star mode writes, read whole.
-std::vector<std::string> star_mode_files(const Night& night, const std::string& raw,
-                                         const std::string& response) {
+std::vector<std::string> star_mode_files(const Night& night, const StarNight& c) {
     std::vector<std::string> contents;
-    for (const std::string& name :
-         {raw, response, std::string("_op1"), std::string("_op2"), std::string("_op3")}) {
+    for (const std::string& name : {std::string(c.raw), std::string(c.response), std::string("_op1"),
+                                    std::string("_op2"), std::string("_op3")}) {
         std::ifstream in(night.path() + name + ".fits", std::ios::binary);
         EXPECT_TRUE(in) << name;
         contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -525,65 +499,136 @@ std::vector<std::string> star_mode_files(const Night& night, const std::string& 
     return contents;
 }
 
-struct KeptCase {
-    const char* name;
-    RefineCase night;
-    const char* raw;
-    const char* response;
+struct RefineCase {
+    StarNight night;
+    double solution_bound;  // columns RMS, columns 60 to N - 60
+    double response_bound;  // largest relative difference
 };
 
-const KeptCase kept_cases[] = {
-    {"HotStar", refine_cases[0], "_vega_raw", "_rep_20240801_vega"},
-    {"CoolStar", refine_cases[2], "_hd217014_raw", "_rep_20240801_hd217014"},
+void PrintTo(const RefineCase& c, std::ostream* out) { *out << c.night.name; }
+
+class RefinedSolution : public testing::TestWithParam<RefineCase> {};
+
+// On a bright night the refined law stands: lamp-like over the whole detector, its expected
+// error from the profile's noise printed, below the lamp-like bound and of the size of the
+// error it really has.
+TEST_P(RefinedSolution, ComesCloseToTheTrueLawOverTheWholeDetector) {
+    const StarNight& c = GetParam().night;
+    const Night night(c.scenario, 400, c.columns, c.options);
+    prepare(night, c);
+    const Figures plain = run_case(night, c, "0");
+    const Figures refined = run_case(night, c, "1");
+    const double error = expected_error(refined.run);
+    std::printf(
+        "%s: columns 60 to N - 60, RMS %.4f -> %.4f columns in the star's frame (%.4f -> %.4f against "
+        "the observer's law); response %.2f %% -> %.2f %%; expected error %.3f columns\n",
+        c.name, plain.detector, refined.detector, plain.observer, refined.observer, 100 * plain.response,
+        100 * refined.response, error);
+    for (const std::string& line : refined.run.lines)
+        if (line.rfind("Pass ", 0) == 0 || line.rfind("Refine", 0) == 0) std::printf("  %s\n", line.c_str());
+    EXPECT_EQ(refined.run.stop_status, c.hot ? std::nullopt : std::optional<int>(0)) << refined.run.output;
+    const std::string method = c.hot ? "Calibration method: refined Balmer lines."
+                                     : "Calibration method: refined cross-correlation.";
+    EXPECT_TRUE(printed(refined.run, method)) << refined.run.output;
+    EXPECT_NE(refined.run.output.find("Pass 1: "), std::string::npos) << refined.run.output;
+    EXPECT_EQ(refined.run.output.find("Refinement abandoned"), std::string::npos) << refined.run.output;
+    EXPECT_LT(refined.detector, GetParam().solution_bound) << refined.run.output;
+    EXPECT_LT(refined.response, GetParam().response_bound);
+    EXPECT_LE(error, c.hot ? 0.1 : 0.2) << refined.run.output;
+    EXPECT_GT(error, 0.5 * refined.detector);
+}
+
+const RefineCase refine_cases[] = {
+    {hot_star, 0.1, 0.02},
+    {cool_star, 0.2, 0.05},
 };
 
-class ReferenceSolutionKept : public testing::TestWithParam<KeptCase> {};
+INSTANTIATE_TEST_SUITE_P(CalibRefine, RefinedSolution, testing::ValuesIn(refine_cases),
+                         [](const testing::TestParamInfo<RefineCase>& info) {
+                             return info.param.night.name;
+                         });
+
+class ReferenceSolutionKept : public testing::TestWithParam<StarNight> {};
 
 // Without the key, or with 0, a star mode prints and writes what it always did.
 TEST_P(ReferenceSolutionKept, WhenTheKeyIsAbsentOrZero) {
-    const KeptCase& c = GetParam();
-    const Night night(c.night.scenario, 400, c.night.columns);
-    const std::string file = prepare(night, c.night);
+    const StarNight& c = GetParam();
+    const Night night(c.scenario, 400, c.columns);
+    const std::string file = prepare(night, c);
     const Captured absent = night.run(file);
-    const std::vector<std::string> files = star_mode_files(night, c.raw, c.response);
-    const Captured zero = night.run(night.configure(c.night.configuration, "calib_refine", "0"));
+    const std::vector<std::string> files = star_mode_files(night, c);
+    const Captured zero = night.run(night.configure(c.configuration, "calib_refine", "0"));
     EXPECT_EQ(zero.lines, absent.lines);
     EXPECT_EQ(zero.stop_status, absent.stop_status);
-    EXPECT_TRUE(star_mode_files(night, c.raw, c.response) == files);
+    EXPECT_TRUE(star_mode_files(night, c) == files);
     EXPECT_EQ(absent.output.find("Refine"), std::string::npos) << absent.output;
 }
 
 // Against a reference without features no line and no window can be matched: the refined run
 // says why it gave up and ends as the reference method does, with the same files.
 TEST_P(ReferenceSolutionKept, WhenTheRefinementCannotConverge) {
-    const KeptCase& c = GetParam();
-    const Night night(c.night.scenario, 400, c.night.columns);
-    const std::string file = prepare(night, c.night);
-    const std::string reference = night.path() + "_calib/" + (c.night.hot ? "sim_a1v" : "sim_g2v") + ".fits";
+    const StarNight& c = GetParam();
+    const Night night(c.scenario, 400, c.columns);
+    prepare(night, c);
+    const std::string reference = night.path() + "_calib/" + (c.hot ? "sim_a1v" : "sim_g2v") + ".fits";
     auto [values, header] = korvane_util::load_spec_fits(reference);
     for (double& v : values) v = 1.0;
     korvane_util::save_spec_fits(reference, values, header);
-    const Captured plain = night.run(night.configure(c.night.configuration, "calib_refine", "0"));
-    const std::vector<std::string> files = star_mode_files(night, c.raw, c.response);
-    const Captured refined = night.run(night.configure(c.night.configuration, "calib_refine", "1"));
+    const Captured plain = night.run(night.configure(c.configuration, "calib_refine", "0"));
+    const std::vector<std::string> files = star_mode_files(night, c);
+    const Captured refined = night.run(night.configure(c.configuration, "calib_refine", "1"));
     const std::string abandoned =
-        c.night.hot
-            ? "Refinement abandoned: only 0 Balmer lines could be measured, 5 are needed for a "
-              "polynomial of degree 3; the solution of the lines found is kept."
-            : "Refinement abandoned: only 0 correlation windows show a clear peak, 5 are needed for a "
-              "polynomial of degree 3; the solution of the correlation windows is kept.";
-    EXPECT_NE(std::find(refined.lines.begin(), refined.lines.end(), abandoned), refined.lines.end())
-        << refined.output;
+        c.hot ? "Refinement abandoned: only 0 Balmer lines could be measured, 5 are needed for a "
+                "polynomial of degree 3; the solution of the lines found is kept."
+              : "Refinement abandoned: only 0 correlation windows show a clear peak, 5 are needed for a "
+                "polynomial of degree 3; the solution of the correlation windows is kept.";
+    EXPECT_TRUE(printed(refined, abandoned)) << refined.output;
     EXPECT_EQ(refined.stop_status, plain.stop_status);
     EXPECT_EQ(line_after(refined, "Calibration coefficients:"),
               line_after(plain, "Calibration coefficients:"));
-    EXPECT_TRUE(star_mode_files(night, c.raw, c.response) == files);
+    EXPECT_TRUE(star_mode_files(night, c) == files);
 }
 
-INSTANTIATE_TEST_SUITE_P(CalibRefine, ReferenceSolutionKept, testing::ValuesIn(kept_cases),
-                         [](const testing::TestParamInfo<KeptCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(CalibRefine, ReferenceSolutionKept, testing::Values(hot_star, cool_star),
+                         night_name);
+
+class TooNoisyProfile : public testing::TestWithParam<StarNight> {};
+
+// At S/N 30 per column the noise alone leaves a refined law 0.2 to 0.4 column off over the
+// detector, more than a lamp-like law may be: the refinement tells its expected error, says
+// that the profile is too noisy and keeps the reference method's solution, the same coefficients
+// and files as without the key.
+TEST_P(TooNoisyProfile, KeepsTheReferenceSolution) {
+    const StarNight& c = GetParam();
+    const Night night(c.scenario, 400, c.columns, c.options);
+    prepare(night, c);
+    const Figures plain = run_case(night, c, "0");
+    const double snr = raw_snr(night, night.path() + c.raw + ".fits");
+    EXPECT_NEAR(snr, 30.0, 3.0);
+    const std::vector<std::string> files = star_mode_files(night, c);
+    const Figures refined = run_case(night, c, "1");
+    const double error = expected_error(refined.run);
+    std::printf(
+        "%s (S/N %.0f per column): expected error %.3f columns; the solution kept: RMS %.4f columns "
+        "in the star's frame, response %.2f %%\n",
+        c.name, snr, error, refined.detector, 100 * refined.response);
+    const double lamp_like = c.hot ? 0.1 : 0.2;
+    EXPECT_GT(error, lamp_like) << refined.run.output;
+    const std::string abandoned =
+        std::string("Refinement abandoned: the profile is too noisy for a law within ") +
+        (c.hot ? "0.1 column over the detector; the solution of the lines found is kept."
+               : "0.2 column over the detector; the solution of the correlation windows is kept.");
+    EXPECT_TRUE(printed(refined.run, abandoned)) << refined.run.output;
+    EXPECT_EQ(refined.run.output.find("Calibration method: refined"), std::string::npos)
+        << refined.run.output;
+    EXPECT_EQ(refined.run.stop_status, plain.run.stop_status);
+    EXPECT_EQ(line_after(refined.run, "Calibration coefficients:"),
+              line_after(plain.run, "Calibration coefficients:"));
+    EXPECT_TRUE(star_mode_files(night, c) == files);
+}
+
+INSTANTIATE_TEST_SUITE_P(CalibRefine, TooNoisyProfile, testing::Values(faint_hot_star, faint_cool_star),
+                         night_name);
 
 }  // namespace
 }  // namespace korvane
