@@ -39,14 +39,25 @@ korvane_util::MasterCounts master_counts(const TargetContext& t) {
     return counts;
 }
 
+// The masters as preprocessing wrote them: the flat when it divided the images, the dark when the
+// offset was taken out of it (without an offset its signal cannot be told from the offset's).
+korvane_util::Masters masters_of(const TargetContext& t) {
+    korvane_util::Masters masters{master_counts(t), {}, {}, 0.0};
+    const auto load = [&](const char* name) {
+        return korvane_util::load_fits_image(t.context.working_path + name, t.context.extension).first;
+    };
+    if (masters.counts.flat >= 0) masters.flat = load("_flat");
+    if (masters.counts.dark >= 0 && masters.counts.offset >= 0) {
+        masters.dark = load("_dark");
+        masters.hot_threshold = static_cast<double>(t.parameters.hot_pixels);
+    }
+    return masters;
+}
+
 }  // namespace
 
 std::vector<FrameVariance> pixel_variances(const TargetContext& t, const korvane_util::ImageStack& stack) {
-    const korvane_util::MasterCounts counts = master_counts(t);
-    // The master flat as preprocessing wrote it, when it divided the images.
-    Image flat;
-    if (counts.flat >= 0)
-        flat = korvane_util::load_fits_image(t.context.working_path + "_flat", t.context.extension).first;
+    const korvane_util::Masters masters = masters_of(t);
     const double first_exposure = exposure_of(stack.header(0));
     std::vector<FrameVariance> out;
     for (std::size_t k = 0; k < stack.count(); ++k) {
@@ -54,8 +65,8 @@ std::vector<FrameVariance> pixel_variances(const TargetContext& t, const korvane
         const double k_dark = first_exposure > 0.0
                                   ? t.target.dark_coefficient * exposure_of(stack.header(k)) / first_exposure
                                   : t.target.dark_coefficient;
-        out.push_back(korvane_util::frame_variance(korvane_util::image_as_doubles(stack, k), flat,
-                                                   t.parameters.camera, counts, k_dark));
+        out.push_back(korvane_util::frame_variance(korvane_util::image_as_doubles(stack, k), masters,
+                                                   t.parameters.camera, k_dark));
     }
     return out;
 }

@@ -16,17 +16,28 @@ constexpr std::array<double, 15> small_median_variance = {1.0,    0.5,    0.4487
 
 long truncate(double value) { return static_cast<long>(std::trunc(value)); }
 
-// Variance of the master parts of a corrected pixel before the flat division, in ADU^2: the
-// offset enters as (1 - k) x offset when a dark made from darks less the offset is scaled by k.
-// The dark current's own photon noise is left out: it is small beside the read noise of the darks.
-double master_offset_dark_variance(const DetectorNoise& camera, const MasterCounts& masters, double k) {
+// Variance of the master parts of a corrected pixel before the flat division, in ADU^2, where the
+// dark frames held `dark` ADU of dark signal: the offset enters as (1 - k) x offset when a dark
+// made from darks less the offset is scaled by k.
+double master_offset_dark_variance(const DetectorNoise& camera, const MasterCounts& masters, double k,
+                                   double dark) {
     const double read = camera.read_out_noise / camera.gain;
     const double read2 = read * read;
     const double offset = masters.offset > 0 ? median_variance(masters.offset) * read2 : 0.0;
-    const double darks = masters.dark > 0 ? median_variance(masters.dark) * read2 : 0.0;
+    const double darks =
+        masters.dark > 0 ? median_variance(masters.dark) * (read2 + dark / camera.gain) : 0.0;
     // No dark, or a single master dark used as it is: the offset enters whole.
     if (masters.dark <= 0) return offset;
     return (1.0 - k) * (1.0 - k) * offset + k * k * darks;
+}
+
+// The dark signal of pixel i in ADU whose electrons count: none where the dark is not known free
+// of the offset, or where hot-pixel removal replaced the pixel.
+double dark_signal(const Masters& masters, std::size_t i) {
+    if (masters.dark.empty()) return 0.0;
+    const double dark = masters.dark.data()[i];
+    if (masters.hot_threshold > 0.0 && dark > masters.hot_threshold) return 0.0;
+    return std::max(dark, 0.0);
 }
 
 }  // namespace
@@ -40,12 +51,13 @@ double median_variance(std::int64_t n) {
     return std::numbers::pi / (2.0 * (static_cast<double>(n) + offset));
 }
 
-FrameVariance frame_variance(const Image& frame, const Image& flat, const DetectorNoise& camera,
-                             const MasterCounts& masters, double dark_coefficient) {
+FrameVariance frame_variance(const Image& frame, const Masters& masters, const DetectorNoise& camera,
+                             double dark_coefficient) {
     const double gain = camera.gain;
     const double read = camera.read_out_noise / gain;
     const double read2 = read * read;
-    const double masters_before_flat = master_offset_dark_variance(camera, masters, dark_coefficient);
+    const Image& flat = masters.flat;
+    const MasterCounts& counts = masters.counts;
     double flat_mean = 0.0;
     if (!flat.empty()) {
         for (double v : flat.values()) flat_mean += v;
@@ -63,14 +75,17 @@ FrameVariance frame_variance(const Image& frame, const Image& flat, const Detect
             flat_adu = flat.data()[i] == 0.0 ? 1.0 : flat.data()[i];
             relative = flat_adu / flat_mean;
         }
-        const double raw = std::max(value * relative, 0.0);
+        // The frame's own electrons: what the corrections left, and the dark current taken out.
+        const double dark = dark_signal(masters, i);
+        const double raw = std::max(value * relative, 0.0) + dark_coefficient * dark;
         const double scale = 1.0 / (relative * relative);
         out.independent.data()[i] = (raw / gain + read2) * scale + kTruncation;
         double flat_noise = 0.0;
-        if (!flat.empty() && masters.flat > 0 && flat_adu > 0.0)
+        if (!flat.empty() && counts.flat > 0 && flat_adu > 0.0)
             flat_noise = value * value * (flat_adu / gain + read2) /
-                         (static_cast<double>(masters.flat) * flat_adu * flat_adu);
-        out.master.data()[i] = masters_before_flat * scale + flat_noise;
+                         (static_cast<double>(counts.flat) * flat_adu * flat_adu);
+        out.master.data()[i] =
+            master_offset_dark_variance(camera, counts, dark_coefficient, dark) * scale + flat_noise;
     }
     return out;
 }

@@ -32,19 +32,30 @@ struct MasterCounts {
     std::int64_t flat = -1;    // mean of the flat frames
 };
 
-// A frame's variance split in what is new in this frame (photon noise of target and sky, read
-// noise, the truncation to whole ADU) and what the masters add: the masters are the same for every
-// frame of a target, so their part adds coherently over a stack.
+// The masters that corrected a frame: their frame counts and the images the noise depends on.
+struct Masters {
+    MasterCounts counts;
+    Image flat;  // the master flat in ADU when it divided the frame, else empty
+    // The master dark's signal in ADU when it is free of the offset, else empty: its electrons, and
+    // k times as many in the frame, carry photon noise. Where it exceeds `hot_threshold` (0: never)
+    // the frame's pixel was replaced by its neighbours' mean and carries no dark of its own.
+    Image dark;
+    double hot_threshold = 0.0;
+};
+
+// A frame's variance split in what is new in this frame (photon noise of target, sky and dark
+// current, read noise, the truncation to whole ADU) and what the masters add: the masters are the
+// same for every frame of a target, so their part adds coherently over a stack.
 struct FrameVariance {
     Image independent;
     Image master;
 };
 
 // The variance of every pixel of `frame`, a frame corrected as image - offset - k x dark and then,
-// when `flat` is not empty, divided by flat / mean(flat) (the flat in ADU, same size as the frame).
+// when the masters' flat is not empty, divided by flat / mean(flat) (images of the frame's size).
 // `dark_coefficient` is k, the frame's exposure over the dark's.
-FrameVariance frame_variance(const Image& frame, const Image& flat, const DetectorNoise& camera,
-                             const MasterCounts& masters, double dark_coefficient);
+FrameVariance frame_variance(const Image& frame, const Masters& masters, const DetectorNoise& camera,
+                             double dark_coefficient);
 
 // Weights of a raw-profile extraction: the value of column x is the sum over rows
 // first_row + j of weights(j, x) x pixel(first_row + j, x).

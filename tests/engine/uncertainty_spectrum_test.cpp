@@ -3,6 +3,8 @@
 // reduced with error_spectrum 1 and the simulator's camera; in the continuum, (profile - truth) /
 // uncertainty must scatter with a standard deviation of 1. The truth is the profile the night
 // gives without noise, estimated by the mean over the seeds (hence the factor sqrt(N / (N - 1))).
+// Each night shows one part of the noise model: a strong dark current on a faint star, whose darks
+// carry photon noise beside the read noise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,15 +25,23 @@ struct Reduced {
     korvane_util::FitsHeader profile_header, error_header;
 };
 
-Reduced reduce(int seed, int extract_mode) {
-    const Night night("demo", 420, 900, "--noise-seed " + std::to_string(seed));
+struct PullCase {
+    std::string name;
+    int extract_mode = 0;
+    std::string night;  // korvane-sim options
+};
+
+void PrintTo(const PullCase& c, std::ostream* out) { *out << c.name; }
+
+Reduced reduce(int seed, const PullCase& c) {
+    const Night night("demo", 420, 900, c.night + " --noise-seed " + std::to_string(seed));
     night.configure("demo", "error_spectrum", "1");
     night.configure("demo", "detector_gain", "1.3");  // the simulator's camera (truth.json)
     night.configure("demo", "readout_noise", "6");
     night.configure("demo", "norm_wave", "[6600, 6620]");  // a scaling step of the chain
     std::vector<std::string> results;
     const korvane_test::Captured run =
-        night.run(night.configure("demo", "extract_mode", std::to_string(extract_mode)), &results);
+        night.run(night.configure("demo", "extract_mode", std::to_string(c.extract_mode)), &results);
     EXPECT_FALSE(run.stop_status.has_value()) << run.output;
     Reduced out;
     if (results.empty()) return out;
@@ -46,7 +56,7 @@ Reduced reduce(int seed, int extract_mode) {
     return out;
 }
 
-class UncertaintyPull : public testing::TestWithParam<int> {};
+class UncertaintyPull : public testing::TestWithParam<PullCase> {};
 
 TEST_P(UncertaintyPull, ScatterOfTheContinuumMatchesTheUncertainty) {
     constexpr int seeds = 4;
@@ -84,14 +94,14 @@ TEST_P(UncertaintyPull, ScatterOfTheContinuumMatchesTheUncertainty) {
     }
     ASSERT_GT(count, 1000u);
     const double deviation = std::sqrt(sum2 / static_cast<double>(count));
-    std::printf("extract_mode %d: pull standard deviation %.3f over %zu samples of %d seeds\n", GetParam(),
+    std::printf("%s: pull standard deviation %.3f over %zu samples of %d seeds\n", GetParam().name.c_str(),
                 deviation, count, seeds);
     EXPECT_NEAR(deviation, 1.0, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BoxAndHorne, UncertaintyPull, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("BandSum") : std::string("Horne");
-                         });
+INSTANTIATE_TEST_SUITE_P(Nights, UncertaintyPull,
+                         testing::Values(PullCase{"BandSum", 0, ""}, PullCase{"Horne", 1, ""},
+                                         PullCase{"BandSumStrongDark", 0, "--dark-current 5 --level 5000"}),
+                         [](const testing::TestParamInfo<PullCase>& info) { return info.param.name; });
 
 }  // namespace

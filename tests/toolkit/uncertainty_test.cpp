@@ -37,10 +37,21 @@ TEST(Uncertainty, MedianVarianceMatchesNumpy) {
 }
 
 // A small night of one camera: gain 1.3 e-/ADU, read noise 6 e-, bias 300 ADU; a trace of
-// 20000 e- per column on a sky of 150 e- per pixel; masters from 5 offsets and 3 flats of 20000 e-.
+// 20000 e- per column on a sky of 150 e- per pixel, and a dark current of `dark` e- per pixel in the
+// target's exposure as in the darks'; masters from the case's frame counts (flats of 20000 e-).
+struct NightCase {
+    std::string name;
+    bool optimal = false;
+    korvane_util::MasterCounts counts;
+    double dark = 0.0;
+};
+
+void PrintTo(const NightCase& c, std::ostream* out) { *out << c.name; }
+
 struct SmallNight {
     static constexpr std::size_t rows = 48, columns = 6;
     static constexpr double gain = 1.3, read_noise = 6.0, bias = 300.0, trace_row = 24.0;
+    const NightCase& night;
     std::mt19937_64 random{11};
 
     double electrons(std::size_t y) const {
@@ -64,59 +75,75 @@ struct SmallNight {
             }
         return frame;
     }
-    // The preprocessed target frame (offset median of 5, flat mean of 3) and the flat.
-    std::pair<ImageStack, Image> corrected_frame() {
-        std::vector<Image> offsets;
-        for (int k = 0; k < 5; ++k) offsets.push_back(expose([](std::size_t, std::size_t) { return 0.0; }));
-        Image offset(rows, columns);
-        for (std::size_t i = 0; i < offset.size(); ++i) {
+    // The pixel-by-pixel median of `count` exposures of `signal` (the mean of the middle two for an
+    // even count), or an empty image for a master not used.
+    Image median_of(std::int64_t count, const std::function<double(std::size_t, std::size_t)>& signal) {
+        if (count <= 0) return {};
+        std::vector<Image> frames;
+        for (std::int64_t k = 0; k < count; ++k) frames.push_back(expose(signal));
+        Image out(rows, columns);
+        for (std::size_t i = 0; i < out.size(); ++i) {
             std::vector<double> v;
-            for (const Image& o : offsets) v.push_back(o.data()[i]);
+            for (const Image& f : frames) v.push_back(f.data()[i]);
             std::sort(v.begin(), v.end());
-            offset.data()[i] = v[2];
+            out.data()[i] = (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
         }
+        return out;
+    }
+    // The preprocessed target frame (image - offset - dark, divided by the flat) and its masters.
+    std::pair<ImageStack, korvane_util::Masters> corrected_frame() {
+        const auto none = [](std::size_t, std::size_t) { return 0.0; };
+        const auto dark_current = [&](std::size_t, std::size_t) { return night.dark; };
+        const Image offset = median_of(night.counts.offset, none);
+        Image dark = median_of(night.counts.dark, dark_current);
+        for (std::size_t i = 0; i < dark.size(); ++i) dark.data()[i] -= offset.data()[i];
         Image flat(rows, columns, 0.0);
-        for (int k = 0; k < 3; ++k) {
+        const auto flats = static_cast<double>(night.counts.flat);
+        for (std::int64_t k = 0; k < night.counts.flat; ++k) {
             const Image f =
                 expose([&](std::size_t y, std::size_t x) { return 20000.0 * flat_response(y, x); });
             for (std::size_t i = 0; i < flat.size(); ++i)
-                flat.data()[i] += (f.data()[i] - offset.data()[i]) / 3.0;
+                flat.data()[i] += (f.data()[i] - offset.data()[i]) / flats;
         }
         double mean = 0.0;
         for (double v : flat.values()) mean += v / static_cast<double>(flat.size());
-        const Image raw =
-            expose([&](std::size_t y, std::size_t x) { return electrons(y) * flat_response(y, x); });
+        const Image raw = expose(
+            [&](std::size_t y, std::size_t x) { return electrons(y) * flat_response(y, x) + night.dark; });
         ImageStack stack(rows, columns, 1);
         for (std::size_t i = 0; i < raw.size(); ++i)
-            stack.values()[i] =
-                static_cast<std::int64_t>((raw.data()[i] - offset.data()[i]) / flat.data()[i] * mean);
-        return {stack, flat};
+            stack.values()[i] = static_cast<std::int64_t>(
+                (raw.data()[i] - offset.data()[i] - (dark.empty() ? 0.0 : dark.data()[i])) / flat.data()[i] *
+                mean);
+        return {stack, {night.counts, flat, dark, 0.0}};
     }
 };
 
+class PredictedScatter : public testing::TestWithParam<NightCase> {};
+
 // Predicted against measured variance of the extracted profile, column by column: every draw is
 // one image of a stack that the toolkit sky-subtracts and extracts at once.
-void expect_predicted_scatter(bool optimal) {
-    SmallNight night;
+TEST_P(PredictedScatter, OfTheExtractedProfile) {
+    const NightCase& c = GetParam();
+    SmallNight night{c};
     constexpr std::size_t draws = 3000;
     const std::vector<double> zones = {20, 10, 10, 20};
     const std::vector<double> rows(draws, SmallNight::trace_row);
     const korvane_util::DetectorNoise camera{SmallNight::gain, SmallNight::read_noise};
-    const korvane_util::MasterCounts masters{5, -1, 3};
     ImageStack stack(SmallNight::rows, SmallNight::columns, draws);
-    Image first_flat;
+    korvane_util::Masters first_masters;
     for (std::size_t n = 0; n < draws; ++n) {
-        auto [frame, flat] = night.corrected_frame();
+        auto [frame, masters] = night.corrected_frame();
         std::copy(frame.values().begin(), frame.values().end(), stack.image(n));
-        if (n == 0) first_flat = flat;
+        if (n == 0) first_masters = masters;
     }
-    const korvane_util::FrameVariance v = korvane_util::frame_variance(
-        korvane_util::image_as_doubles(stack, 0), first_flat, camera, masters, 0.0);
+    const double k = c.counts.dark >= 0 ? 1.0 : 0.0;
+    const korvane_util::FrameVariance v =
+        korvane_util::frame_variance(korvane_util::image_as_doubles(stack, 0), first_masters, camera, k);
     korvane_util::subsky_quick(stack, rows, zones);
-    const Image profiles = optimal ? korvane_util::extract_spec_opt_horne(stack, rows, 6, 1.0, 5.0, 2)
-                                   : korvane_util::extract_spec(stack, rows, 12.0);
+    const Image profiles = c.optimal ? korvane_util::extract_spec_opt_horne(stack, rows, 6, 1.0, 5.0, 2)
+                                     : korvane_util::extract_spec(stack, rows, 12.0);
     const korvane_util::BandWeights band =
-        optimal
+        c.optimal
             ? korvane_util::optimal_weights(korvane_util::image_as_doubles(stack, 0), rows[0], 6, 1.0, 5.0, 2)
             : korvane_util::box_weights(rows[0], 12.0, SmallNight::columns);
     Image total = v.independent;
@@ -132,13 +159,19 @@ void expect_predicted_scatter(bool optimal) {
         const double mean = sum / draws;
         const double measured = sum2 / draws - mean * mean;
         // Three thousand draws measure a variance within about 2.6 % (one sigma).
-        EXPECT_NEAR(predicted[x] / measured, 1.0, 0.09) << "column " << x << (optimal ? " optimal" : " box");
+        EXPECT_NEAR(predicted[x] / measured, 1.0, 0.09) << "column " << x;
     }
 }
 
-TEST(Uncertainty, BandSumScatterIsPredicted) { expect_predicted_scatter(false); }
-
-TEST(Uncertainty, OptimalExtractionScatterIsPredicted) { expect_predicted_scatter(true); }
+// Offsets, darks and flats as counts {offset, dark, flat}; a dark of 3000 e- outweighs the sky
+// and the read noise, and single-frame masters bring a whole frame's noise.
+INSTANTIATE_TEST_SUITE_P(Uncertainty, PredictedScatter,
+                         testing::Values(NightCase{"BandSum", false, {5, -1, 3}, 0.0},
+                                         NightCase{"Optimal", true, {5, -1, 3}, 0.0},
+                                         NightCase{"BandSumStrongDark", false, {5, 3, 3}, 3000.0},
+                                         NightCase{"SingleFrameMasters", false, {1, 1, 1}, 3000.0},
+                                         NightCase{"TwoFrameMasters", false, {2, 2, 2}, 3000.0}),
+                         [](const testing::TestParamInfo<NightCase>& info) { return info.param.name; });
 
 // The variance of a linear operation: sum over inputs of the squared derivative times the
 // variance, the derivatives found here one input at a time.
