@@ -346,6 +346,29 @@ TEST(SimulatorNight, ADarkCurrentReachesTheDarkFrames) {
                 0.03 * 5.0 * plan.target_exposure / plan.detector.gain);
 }
 
+// A single master offset averages as many frames as its header says: the read noise between
+// neighbouring rows (the bias pattern runs along the columns) falls with the square root of them.
+TEST(SimulatorNight, SingleMastersSayHowManyFramesTheyAverage) {
+    for (const int frames : {1, 20}) {
+        korvane_test::TempDir dir;
+        korvane_sim::Overrides o = small_night(5);
+        o.masters = true;
+        o.master_frames = frames;
+        const auto plan = korvane_sim::find_scenario("hr-lamp")->build(o);
+        korvane_sim::write_night(plan, dir.path());
+        const auto [offset, header] = korvane_util::load_fits_image(dir.file("master_offset"), ".fits");
+        EXPECT_EQ(header.get_int("NCOMBINE"), frames);
+        double sum2 = 0.0;
+        for (std::size_t y = 0; y + 1 < offset.rows(); ++y)
+            for (std::size_t x = 0; x < offset.columns(); ++x)
+                sum2 += std::pow(offset(y + 1, x) - offset(y, x), 2);
+        const double noise = std::sqrt(sum2 / ((offset.rows() - 1) * offset.columns()) / 2.0);
+        EXPECT_NEAR(noise, plan.detector.read_noise / plan.detector.gain / std::sqrt(frames),
+                    0.03 * plan.detector.read_noise / plan.detector.gain)
+            << frames;
+    }
+}
+
 // Every scenario writes its series by the naming rule, its observation file, its configurations
 // and its truth.
 TEST(SimulatorNight, EveryScenarioWritesACompleteNight) {

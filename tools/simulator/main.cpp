@@ -4,17 +4,18 @@
 //   korvane-sim SCENARIO DIR [--seed N] [--noise-seed N] [--rows N] [--columns N] [--targets N]
 //               [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]
 //               [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines N]
-//               [--wavelength-error A] [--dark-current E]
+//               [--wavelength-error A] [--dark-current E] [--master-frames N]
 //
 // --noise-seed draws only the frames' noise anew: the same night otherwise. --level sets the
 // target's median electrons per column per exposure: a fainter target is a noisier night.
 // --wavelength-error moves the target's light (star and atmosphere, telluric lines included) A
 // angstroms redder on the detector than the lamps and the calibration say: a night whose
 // wavelength scale is known to be wrong by A. --dark-current sets the camera's dark current in
-// electrons per second per pixel (hot pixels apart). --validation-lines adds N narrow lines of known
-// wavelength to the target (listed in truth.json under target/validation_lines) and, unless their own options
-// say otherwise, makes the star six times brighter over forty exposures with sixty flats and ten lamp frames,
-// without water-vapour lines.
+// electrons per second per pixel (hot pixels apart). --master-frames sets how many frames the single
+// masters of --masters average (20 unless said; their headers carry it as NCOMBINE). --validation-lines adds
+// N narrow lines of known wavelength to the target (listed in truth.json under target/validation_lines) and,
+// unless their own options say otherwise, makes the star six times brighter over forty exposures with sixty
+// flats and ten lamp frames, without water-vapour lines.
 //
 // --telluric FILE applies a molecular transmission profile (the water-vapour model
 // atmo_molecular/h2o_synthetic.fits beside the program, for one) to every target observed through
@@ -40,7 +41,7 @@ constexpr std::string_view usage =
     "                   [--lamps N] [--offsets N] [--darks N] [--flats N] [--exposure S] [--level E]\n"
     "                   [--masters] [--profile FILE] [--telluric FILE | --no-telluric] [--validation-lines "
     "N]\n"
-    "                   [--wavelength-error A] [--dark-current E]";
+    "                   [--wavelength-error A] [--dark-current E] [--master-frames N]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvane-sim: %s\n%s\n", message.c_str(), std::string(usage).c_str());
@@ -106,6 +107,8 @@ std::string read_options(int argc, char** argv, Overrides& o) {
             ok = positive(o.exposure);
         else if (option == "--level")
             ok = positive(o.level);
+        else if (option == "--master-frames")
+            ok = integer(o.master_frames, 1);
         else if (option == "--dark-current")
             ok = positive(o.dark_current);
         else if (option == "--wavelength-error")

@@ -26,10 +26,6 @@ namespace {
 
 enum Purpose : std::uint64_t { detector_maps = 1, drifts = 2, frames = 3 };
 
-// Frames averaged into each master of a night with single masters; their headers say how many
-// (NCOMBINE, as programs that combine frames write it).
-constexpr int kMasterFrames = 20;
-
 enum FrameKind : std::uint64_t {
     offset_frame = 1,
     dark_frame,
@@ -269,7 +265,8 @@ private:
     }
 
     void save_master(const std::string& name, const Image& image, FitsHeader header) {
-        header.set("NCOMBINE", std::int64_t{kMasterFrames}, "frames combined");
+        // How many frames the master averages, as programs that combine frames write it.
+        header.set("NCOMBINE", std::int64_t{plan_.master_frames}, "frames combined");
         korvane_util::save_fits_image(directory_ + "/" + name, image, header, ".fits");
         files_.push_back(name + ".fits");
     }
@@ -287,12 +284,12 @@ private:
         if (plan_.masters) {
             const std::uint64_t stream = stream_seed(plan_.noise_seed(), frames, master_frame_kind);
             save_master(names_.offset.base,
-                        master_frame({}, plan_.detector, maps_, kMasterFrames, stream + 1),
+                        master_frame({}, plan_.detector, maps_, plan_.master_frames, stream + 1),
                         frame_header(plan_, "Bias", "Master Bias", schedule_.offsets[0], 0.0));
             Image flat = flat_light();
             for (std::size_t k = 0; k < flat.size(); ++k) flat.data()[k] *= maps_.response.data()[k];
             save_master(names_.flat.base,
-                        master_frame(flat, plan_.detector, maps_, kMasterFrames, stream + 2),
+                        master_frame(flat, plan_.detector, maps_, plan_.master_frames, stream + 2),
                         frame_header(plan_, "Flat", "Master Flat", schedule_.flats[0], plan_.flat_exposure));
             return;
         }
@@ -354,7 +351,7 @@ private:
             for (double& e : dark.values()) e *= plan_.target_exposure;
             save_master(
                 names_.dark.base,
-                master_frame(dark, plan_.detector, maps_, kMasterFrames,
+                master_frame(dark, plan_.detector, maps_, plan_.master_frames,
                              stream_seed(plan_.noise_seed(), frames, master_frame_kind) + 3),
                 frame_header(plan_, "Dark", "Master Dark", schedule_.darks[0], plan_.target_exposure));
             return;

@@ -71,7 +71,8 @@ struct NightPlan {
 
     // frames
     int targets = 3, lamps = 2, offsets = 5, darks = 5, flats = 5;
-    bool masters = false;  // single master offset, dark and flat instead of series
+    bool masters = false;    // single master offset, dark and flat instead of series
+    int master_frames = 20;  // frames averaged into each single master (its NCOMBINE)
     double target_exposure = 300.0, lamp_exposure = 10.0, flat_exposure = 5.0;
     std::string exposure_key = "EXPTIME";             // or "EXPOSURE"
     std::string night_start = "2024-08-01T20:45:00";  // UTC

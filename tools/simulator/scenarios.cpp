@@ -176,6 +176,7 @@ void apply_overrides(NightPlan& plan, const Overrides& overrides) {
     if (overrides.dark_current) plan.detector.dark_current = *overrides.dark_current;
     plan.wavelength_error = overrides.wavelength_error;
     plan.masters = plan.masters || overrides.masters;
+    if (overrides.master_frames) plan.master_frames = *overrides.master_frames;
     if (!overrides.profile.empty()) plan.target = tabulated_source(overrides.profile, plan.target.velocity);
     if (plan.has_coordinates) plan.telluric = overrides.telluric;
     if (overrides.validation_lines > 0) add_validation(plan, overrides);

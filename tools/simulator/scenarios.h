@@ -23,8 +23,9 @@ struct Overrides {
     std::optional<double> dark_current;  // electrons per second per pixel of the camera
     double wavelength_error = 0.0;       // angstroms, see NightPlan
     bool masters = false;
-    std::string profile;   // a profile file that replaces the target's spectrum
-    std::string telluric;  // molecular transmission profile applied to the target, empty for none
+    std::optional<int> master_frames;  // frames averaged into each single master
+    std::string profile;               // a profile file that replaces the target's spectrum
+    std::string telluric;              // molecular transmission profile applied to the target, empty for none
     // Narrow lines of known wavelength added to the target; the target then defaults to a
     // brighter, longer series seen through no molecular absorption (see validation_lines.h).
     int validation_lines = 0;
