@@ -1,6 +1,8 @@
 #include "editor/viewers/grey_image.h"
 
-#include <cstddef>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -15,26 +17,63 @@ inline uchar scaled_grey(double value, double low, double scale) {
 
 inline uchar threshold_grey(double value, double high) { return value >= high ? 255 : 0; }
 
-}  // namespace
-
-void fill_grey(QImage& grey, const korvane_util::Image& image, const DisplayLevels& levels) {
-    const int rows = static_cast<int>(image.rows()), columns = static_cast<int>(image.columns());
-    if (grey.width() != columns || grey.height() != rows || grey.format() != QImage::Format_Grayscale8)
-        grey = QImage(columns, rows, QImage::Format_Grayscale8);
+void convert_row(const double* in, std::size_t count, const DisplayLevels& levels, uchar* out) {
     const double span = levels.high - levels.low;
     const double low = levels.low, high = levels.high;
-    const double scale = span > 0.0 ? 255.0 / span : 0.0;
-    // One thread: the pass is bound by reading the image, and a second thread on a busy machine
-    // cost more in waking and waiting than it shared.
+    if (span > 0.0) {
+        const double scale = 255.0 / span;
+        for (std::size_t c = 0; c < count; ++c) out[c] = scaled_grey(in[c], low, scale);
+    } else {
+        for (std::size_t c = 0; c < count; ++c) out[c] = threshold_grey(in[c], high);
+    }
+}
+
+// Fresh pages are costly to fault in one by one: the storage of the grey rows asks for huge pages
+// before any row is written into it.
+void ask_for_huge_pages(const void* block, std::size_t size) {
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (begin + size) & ~(huge_page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void GreyRows::reset(const korvane_util::Image* image, const DisplayLevels& levels) {
+    image_ = image != nullptr && !image->empty() ? image : nullptr;
+    levels_ = levels;
+    grey_.clear();  // the storage stays for the next image
+    start_of_row_.assign(image_ != nullptr ? image_->rows() : 0, kNone);
+    if (image_ == nullptr) return;
+    if (const std::size_t size = image_->size(); grey_.capacity() < size) {
+        grey_.shrink_to_fit();
+        grey_.reserve(size);
+        ask_for_huge_pages(grey_.data(), size);
+    }
+}
+
+const uchar* GreyRows::row(std::size_t r) {
+    const std::size_t columns = image_->columns();
+    if (start_of_row_[r] == kNone) {
+        start_of_row_[r] = grey_.size();
+        grey_.resize(grey_.size() + columns);  // within the capacity reserved: nothing moves
+        convert_row(image_->row(r), columns, levels_, grey_.data() + start_of_row_[r]);
+    }
+    return grey_.data() + start_of_row_[r];
+}
+
+void fill_grey(QImage& grey, GreyRows& image_rows, std::span<const std::size_t> columns,
+               std::span<const std::size_t> rows) {
+    const int width = static_cast<int>(columns.size()), height = static_cast<int>(rows.size());
+    if (grey.width() != width || grey.height() != height || grey.format() != QImage::Format_Grayscale8)
+        grey = QImage(width, height, QImage::Format_Grayscale8);
     uchar* bits = grey.bits();
     const auto stride = static_cast<std::ptrdiff_t>(grey.bytesPerLine());
-    for (int r = 0; r < rows; ++r) {
-        const double* in = image.row(static_cast<std::size_t>(r));
-        uchar* out = bits + stride * (rows - 1 - r);
-        if (span > 0.0) {
-            for (int c = 0; c < columns; ++c) out[c] = scaled_grey(in[c], low, scale);
-        } else {
-            for (int c = 0; c < columns; ++c) out[c] = threshold_grey(in[c], high);
-        }
+    const std::size_t* picked = columns.data();
+    for (int line = 0; line < height; ++line) {
+        const uchar* in = image_rows.row(rows[static_cast<std::size_t>(line)]);
+        uchar* out = bits + stride * line;
+        for (int i = 0; i < width; ++i) out[i] = in[picked[i]];
     }
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "editor/viewers/grey_image.h"
 #include "editor/viewers/image_regions.h"
@@ -15,45 +16,87 @@
 namespace {
 constexpr int kClickRadius = 5;     // pixels
 constexpr double kClickMove = 3.0;  // a press and release further apart is a drag
+
+// The image pixels under the centres of a run of screen pixels along one axis (truncating a view
+// position gives its pixel): `first` is the first screen pixel whose centre falls on the image,
+// `pixels` the image pixel under it and under each one after it that still falls on the image.
+struct ScreenSamples {
+    int first = 0;
+    std::vector<std::size_t> pixels;
+};
+
+ScreenSamples screen_samples(const QCPAxis& axis, int from, int to, std::size_t count) {
+    ScreenSamples samples;
+    for (int s = from; s < to; ++s) {
+        const double pixel = std::floor(axis.pixelToCoord(s + 0.5));
+        const bool on_image = pixel >= 0.0 && pixel < static_cast<double>(count);
+        if (!on_image) {
+            if (!samples.pixels.empty()) break;  // the axis is monotonic: the image is behind
+            continue;
+        }
+        if (samples.pixels.empty()) samples.first = s;
+        samples.pixels.push_back(static_cast<std::size_t>(pixel));
+    }
+    return samples;
+}
+
 }  // namespace
 
-// The image as 8-bit grey through the levels (fill_grey). Only the part of it inside the view is drawn, so a
-// replot costs the size of the view, not of the image.
+// The image as 8-bit grey through the levels (fill_grey), made for the screen pixels inside the
+// view only, one image pixel for each, from the grey of the image rows they sample (GreyRows):
+// showing an image and a levels change cost the rows in view, a pan the size of the view, not
+// the whole image. What was made serves the replots that change neither the view, the image nor
+// the levels.
 class GreyImageItem : public QCPAbstractItem {
 public:
     explicit GreyImageItem(QCustomPlot* plot) : QCPAbstractItem(plot) { setSelectable(false); }
 
     void set_image(const korvane_util::Image* image, const DisplayLevels& levels) {
-        if (image == nullptr || image->empty()) {
-            grey_ = QImage();
-            return;
-        }
-        fill_grey(grey_, *image, levels);
+        rows_.reset(image, levels);
+        made_for_ = {};
     }
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1.0; }
 
 protected:
     void draw(QCPPainter* painter) override {
+        if (rows_.image() == nullptr) return;
+        const View view{parentPlot()->xAxis->range(), parentPlot()->yAxis->range(), clipRect()};
+        if (made_for_ != view) make_grey(view.area);
         if (grey_.isNull()) return;
-        QCPAxis* x = parentPlot()->xAxis;
-        QCPAxis* y = parentPlot()->yAxis;
-        const QRect area = clipRect();
-        const int columns = grey_.width(), rows = grey_.height();
-        auto clamped = [](double v, int top) { return std::clamp(static_cast<int>(v), 0, top); };
-        const int c0 = clamped(std::floor(x->pixelToCoord(area.left())), columns);
-        const int c1 = clamped(std::ceil(x->pixelToCoord(area.right() + 1)), columns);
-        const int r0 = clamped(std::floor(y->pixelToCoord(area.bottom() + 1)), rows);
-        const int r1 = clamped(std::ceil(y->pixelToCoord(area.top())), rows);
-        if (c1 <= c0 || r1 <= r0) return;
-        const QRectF target(QPointF(x->coordToPixel(c0), y->coordToPixel(r1)),
-                            QPointF(x->coordToPixel(c1), y->coordToPixel(r0)));
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter->drawImage(target, grey_, QRectF(c0, rows - r1, c1 - c0, r1 - r0));
+        // An antialiased painter is shifted by half a pixel, for lines; the grey goes on whole
+        // pixels, unscaled.
+        painter->setAntialiasing(false);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);  // for a scaled export
+        painter->drawImage(origin_, grey_);
     }
 
 private:
+    struct View {
+        QCPRange x, y;
+        QRect area;
+        bool operator==(const View&) const = default;
+    };
+
+    void make_grey(const QRect& area) {
+        made_for_ = {parentPlot()->xAxis->range(), parentPlot()->yAxis->range(), area};
+        const korvane_util::Image& image = *rows_.image();
+        const ScreenSamples columns =
+            screen_samples(*parentPlot()->xAxis, area.left(), area.left() + area.width(), image.columns());
+        const ScreenSamples rows =
+            screen_samples(*parentPlot()->yAxis, area.top(), area.top() + area.height(), image.rows());
+        if (columns.pixels.empty() || rows.pixels.empty()) {
+            grey_ = QImage();
+            return;
+        }
+        fill_grey(grey_, rows_, columns.pixels, rows.pixels);
+        origin_ = QPoint(columns.first, rows.first);
+    }
+
+    GreyRows rows_;
+    std::optional<View> made_for_;
     QImage grey_;
+    QPoint origin_;
 };
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
