@@ -89,14 +89,10 @@ Schedule make_schedule(const NightPlan& plan, const Names& names) {
 }
 
 // Transmission of the atmosphere towards the target at the start of the first target frame (the
-// date the engine reads): continuum extinction, times the molecular profile when one is given.
-//
-// The continuum is tabulated every angstrom but read as if every 0.02 angstrom, so that nearly the
-// whole detector sees the value of the table's last wavelength. Reading it right changes the
-// continuum of every night with coordinates, the low-resolution star nights that the calibration
-// tests are tuned on among them: that mend waits for those tests, and the lookup stays as it is.
+// date the engine reads): continuum extinction, tabulated every `step` angstroms, times the
+// molecular profile when one is given.
 struct Atmosphere {
-    static constexpr double step = 0.02;
+    static constexpr double step = 1.0;
     double elevation = 90.0;
     std::vector<double> wavelengths, total;
     // The molecular profile on its own axis (empty: none), 1 outside it.
@@ -128,7 +124,8 @@ Atmosphere make_atmosphere(const NightPlan& plan, const std::string& date) {
     atmosphere.elevation = position.elevation;
     const double first = std::floor(plan.instrument.wavelength(-30.0));
     const double last = std::ceil(plan.instrument.wavelength(plan.instrument.columns + 30.0));
-    for (double w = first; w <= last + 1.0; w += 1.0) atmosphere.wavelengths.push_back(w);
+    for (double w = first; w <= last + Atmosphere::step; w += Atmosphere::step)
+        atmosphere.wavelengths.push_back(w);
     const std::vector<double> ones(atmosphere.wavelengths.size(), 1.0);
     atmosphere.total = korvane_util::atmo_transmission(ones, atmosphere.wavelengths, position.elevation,
                                                        plan.aod, plan.site.altitude)
