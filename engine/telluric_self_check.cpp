@@ -18,15 +18,22 @@ namespace {
 // The band searched for a continuum level: the lines and 5 A beyond each end.
 constexpr double kBandMargin = 5.0;
 // A measured line counts when its depth is this many times the samples' noise.
-constexpr double kSignificantDepth = 8.0;
+constexpr double kSignificantDepth = 5.0;
 
-// The noise of one sample over [first, last], from the differences of neighbours (which a smooth
-// continuum leaves alone): their median absolute value over 0.6745, over sqrt 2.
+// Samples this far apart share no noise: the resampling onto the grid (two or three samples per
+// detector column) interpolates between neighbouring columns, and neighbours' differences would
+// show only part of the noise.
+constexpr std::size_t kIndependentGap = 4;
+
+// The noise of one sample over [first, last], from the differences of samples kIndependentGap
+// apart (which a smooth continuum leaves alone): their median absolute value over 0.6745, over
+// sqrt 2.
 double sample_noise(const std::vector<double>& values, const std::vector<double>& w, double first,
                     double last) {
     std::vector<double> differences;
-    for (std::size_t i = 1; i < values.size(); ++i)
-        if (w[i - 1] >= first && w[i] <= last) differences.push_back(std::abs(values[i] - values[i - 1]));
+    for (std::size_t i = kIndependentGap; i < values.size(); ++i)
+        if (w[i - kIndependentGap] >= first && w[i] <= last)
+            differences.push_back(std::abs(values[i] - values[i - kIndependentGap]));
     if (differences.empty()) return 0.0;
     return korvane_util::median(differences) / 0.6745 / std::sqrt(2.0);
 }
