@@ -29,25 +29,38 @@ double exposure_of(const FitsHeader& header) {
     return header.get_real("EXPTIME").value_or(0.0);
 }
 
-// The masters as the observation entry counts them; a flat only counts when it divided the images.
-korvane_util::MasterCounts master_counts(const TargetContext& t) {
+// The share of one frame's noise that each master of the target carries; the flat only when it
+// divided the images.
+korvane_util::MasterShares master_shares(const TargetContext& t) {
     const ObservationEntry& entry = t.target.entry;
-    korvane_util::MasterCounts counts;
-    if (t.target.offset_used) counts.offset = entry.offset_count;
-    if (t.target.dark_used) counts.dark = entry.dark_count;
-    if (t.target.flat_used && t.parameters.flat_mode == 0) counts.flat = entry.flat_count;
-    return counts;
+    const auto share = [&](std::int64_t count, bool median, const std::string& name) {
+        // Only a single master file's header tells how many frames it holds.
+        const std::string file = t.context.working_path + name + t.context.extension;
+        return korvane_util::master_share(count, median,
+                                          count == 0 ? korvane_util::load_fits_header(file) : FitsHeader{});
+    };
+    korvane_util::MasterShares shares;
+    if (t.target.offset_used) shares.offset = share(entry.offset_count, true, "_offset");
+    if (t.target.dark_used) {
+        shares.dark = share(entry.dark_count, true, "_dark");
+        shares.dark_less_offset = entry.dark_count > 0 && shares.offset >= 0.0;
+    }
+    if (t.target.flat_used && t.parameters.flat_mode == 0)
+        shares.flat = share(entry.flat_count, false, "_flat");
+    return shares;
 }
 
-// The masters as preprocessing wrote them: the flat when it divided the images, the dark when the
-// offset was taken out of it (without an offset its signal cannot be told from the offset's).
+// The masters as preprocessing wrote them: the flat when it divided the images, the dark's signal
+// when the offset was taken out of it (without an offset its signal cannot be told from the
+// offset's).
 korvane_util::Masters masters_of(const TargetContext& t) {
-    korvane_util::Masters masters{master_counts(t), {}, {}, 0.0};
+    korvane_util::Masters masters;
+    masters.shares = master_shares(t);
     const auto load = [&](const char* name) {
         return korvane_util::load_fits_image(t.context.working_path + name, t.context.extension).first;
     };
-    if (masters.counts.flat >= 0) masters.flat = load("_flat");
-    if (masters.counts.dark >= 0 && masters.counts.offset >= 0) {
+    if (masters.shares.flat >= 0.0) masters.flat = load("_flat");
+    if (masters.shares.dark >= 0.0 && masters.shares.offset >= 0.0) {
         masters.dark = load("_dark");
         masters.hot_threshold = static_cast<double>(t.parameters.hot_pixels);
     }
@@ -130,6 +143,14 @@ void write_error_spectrum(const std::string& file, const Spectrum& variance, con
     header.set("ERRGAIN", t.parameters.camera.gain, "camera gain of the noise model, e-/ADU");
     header.set("ERRRON", t.parameters.camera.read_out_noise, "read-out noise of the noise model, e-");
     header.set("ERRSAMP", t.parameters.sampling_factor, "calibrated samples per detector column");
+    // How the masters were counted: a single master file without NCOMBINE counts as one frame.
+    const korvane_util::MasterShares shares = master_shares(t);
+    const auto share = [&](const char* key, double value, const char* master) {
+        if (value >= 0.0) header.set(key, value, std::string(master) + " master's variance over one frame's");
+    };
+    share("ERRSOFF", shares.offset, "offset");
+    share("ERRSDRK", shares.dark, "dark");
+    share("ERRSFLT", shares.flat, "flat");
     header.append(
         {"COMMENT", {}, "Photon, read-out, sky and master noise, propagated sample by sample.", {}});
     header.append(

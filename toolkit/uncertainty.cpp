@@ -18,17 +18,16 @@ long truncate(double value) { return static_cast<long>(std::trunc(value)); }
 
 // Variance of the master parts of a corrected pixel before the flat division, in ADU^2, where the
 // dark frames held `dark` ADU of dark signal: the offset enters as (1 - k) x offset when a dark
-// made from darks less the offset is scaled by k.
-double master_offset_dark_variance(const DetectorNoise& camera, const MasterCounts& masters, double k,
+// made of darks less the offset is scaled by k, whole otherwise.
+double master_offset_dark_variance(const DetectorNoise& camera, const MasterShares& shares, double k,
                                    double dark) {
     const double read = camera.read_out_noise / camera.gain;
     const double read2 = read * read;
-    const double offset = masters.offset > 0 ? median_variance(masters.offset) * read2 : 0.0;
-    const double darks =
-        masters.dark > 0 ? median_variance(masters.dark) * (read2 + dark / camera.gain) : 0.0;
-    // No dark, or a single master dark used as it is: the offset enters whole.
-    if (masters.dark <= 0) return offset;
-    return (1.0 - k) * (1.0 - k) * offset + k * k * darks;
+    const double offset = shares.offset >= 0.0 ? shares.offset * read2 : 0.0;
+    if (shares.dark < 0.0) return offset;
+    const double darks = k * k * shares.dark * (read2 + dark / camera.gain);
+    const double offset_weight = shares.dark_less_offset ? (1.0 - k) * (1.0 - k) : 1.0;
+    return offset_weight * offset + darks;
 }
 
 // The dark signal of pixel i in ADU whose electrons count: none where the dark is not known free
@@ -41,6 +40,13 @@ double dark_signal(const Masters& masters, std::size_t i) {
 }
 
 }  // namespace
+
+double master_share(std::int64_t count, bool median, const FitsHeader& header) {
+    if (count < 0) return -1.0;
+    if (count > 0) return median ? median_variance(count) : 1.0 / static_cast<double>(count);
+    const std::int64_t combined = header.get_int("NCOMBINE").value_or(0);
+    return combined > 0 ? 1.0 / static_cast<double>(combined) : 1.0;
+}
 
 double median_variance(std::int64_t n) {
     if (n < 1) return 0.0;
@@ -57,7 +63,7 @@ FrameVariance frame_variance(const Image& frame, const Masters& masters, const D
     const double read = camera.read_out_noise / gain;
     const double read2 = read * read;
     const Image& flat = masters.flat;
-    const MasterCounts& counts = masters.counts;
+    const MasterShares& shares = masters.shares;
     double flat_mean = 0.0;
     if (!flat.empty()) {
         for (double v : flat.values()) flat_mean += v;
@@ -81,11 +87,10 @@ FrameVariance frame_variance(const Image& frame, const Masters& masters, const D
         const double scale = 1.0 / (relative * relative);
         out.independent.data()[i] = (raw / gain + read2) * scale + kTruncation;
         double flat_noise = 0.0;
-        if (!flat.empty() && counts.flat > 0 && flat_adu > 0.0)
-            flat_noise = value * value * (flat_adu / gain + read2) /
-                         (static_cast<double>(counts.flat) * flat_adu * flat_adu);
+        if (!flat.empty() && shares.flat >= 0.0 && flat_adu > 0.0)
+            flat_noise = value * value * (flat_adu / gain + read2) * shares.flat / (flat_adu * flat_adu);
         out.master.data()[i] =
-            master_offset_dark_variance(camera, counts, dark_coefficient, dark) * scale + flat_noise;
+            master_offset_dark_variance(camera, shares, dark_coefficient, dark) * scale + flat_noise;
     }
     return out;
 }

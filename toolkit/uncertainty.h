@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "toolkit/detector_noise.h"
+#include "toolkit/fits_header.h"
 #include "toolkit/image.h"
 
 namespace korvane_util {
@@ -23,18 +24,24 @@ namespace korvane_util {
 // pi / (2 (n + 1.4)) for an even one.
 double median_variance(std::int64_t n);
 
-// How the masters that corrected a frame were made, as the observation file counts them: n > 0
-// frames combined, 0 a single master file (its own noise is unknown and taken as 0), below 0 not
-// used.
-struct MasterCounts {
-    std::int64_t offset = -1;  // median of the offset frames
-    std::int64_t dark = -1;    // median of the dark frames, less the offset master
-    std::int64_t flat = -1;    // mean of the flat frames
+// How much of one frame's variance each master that corrected a frame carries (the master's
+// variance over one of its frames'); below 0 when the master was not used.
+struct MasterShares {
+    double offset = -1.0;
+    double dark = -1.0;
+    double flat = -1.0;
+    bool dark_less_offset = false;  // the dark was made of darks less the offset master
 };
 
-// The masters that corrected a frame: their frame counts and the images the noise depends on.
+// The share of a master of `count` frames as the observation file counts them: the median of a
+// series of `count` (offsets, darks) or its mean (flats); a single master file (count 0) the mean
+// of as many frames as its header's NCOMBINE says, and one frame's full noise when it says nothing;
+// -1 for a negative count (no master).
+double master_share(std::int64_t count, bool median, const FitsHeader& header);
+
+// The masters that corrected a frame: their shares and the images the noise depends on.
 struct Masters {
-    MasterCounts counts;
+    MasterShares shares;
     Image flat;  // the master flat in ADU when it divided the frame, else empty
     // The master dark's signal in ADU when it is free of the offset, else empty: its electrons, and
     // k times as many in the frame, carry photon noise. Where it exceeds `hot_threshold` (0: never)

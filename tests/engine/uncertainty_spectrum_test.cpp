@@ -4,7 +4,8 @@
 // uncertainty must scatter with a standard deviation of 1. The truth is the profile the night
 // gives without noise, estimated by the mean over the seeds (hence the factor sqrt(N / (N - 1))).
 // Each night shows one part of the noise model: a strong dark current on a faint star, whose darks
-// carry photon noise beside the read noise.
+// carry photon noise beside the read noise; single master files made of one frame each (their
+// NCOMBINE), whose whole noise is common to the stack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,7 @@ TEST_P(UncertaintyPull, ScatterOfTheContinuumMatchesTheUncertainty) {
     EXPECT_EQ(one.error_header.get_text("ERRDATA"), "UNCERTAINTY");
     EXPECT_EQ(one.error_header.get_real("CRVAL1"), one.profile_header.get_real("CRVAL1"));
     EXPECT_FALSE(one.error_header.has("TELLSHFT"));  // this night has no water-vapour lines
+    EXPECT_TRUE(one.error_header.has("ERRSOFF"));
 
     // Continuum: 5 A in from the ends and away from H-alpha's broad line.
     double sum2 = 0.0;
@@ -101,7 +103,9 @@ TEST_P(UncertaintyPull, ScatterOfTheContinuumMatchesTheUncertainty) {
 
 INSTANTIATE_TEST_SUITE_P(Nights, UncertaintyPull,
                          testing::Values(PullCase{"BandSum", 0, ""}, PullCase{"Horne", 1, ""},
-                                         PullCase{"BandSumStrongDark", 0, "--dark-current 5 --level 5000"}),
+                                         PullCase{"BandSumStrongDark", 0, "--dark-current 5 --level 5000"},
+                                         PullCase{"BandSumSingleFrameMasters", 0,
+                                                  "--masters --master-frames 1 --level 1000"}),
                          [](const testing::TestParamInfo<PullCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -36,13 +36,31 @@ TEST(Uncertainty, MedianVarianceMatchesNumpy) {
         EXPECT_NEAR(korvane_util::median_variance(counts[k]) / expected[k], 1.0, 0.04) << counts[k];
 }
 
+// The share of one frame's noise in a master: the median or mean of a series, and a single master
+// file as the mean of its NCOMBINE frames, or as one frame when its header does not say.
+TEST(Uncertainty, MasterShareFollowsTheFrameCount) {
+    korvane_util::FitsHeader combined;
+    combined.set("NCOMBINE", std::int64_t{20});
+    const korvane_util::FitsHeader silent;
+    EXPECT_DOUBLE_EQ(korvane_util::master_share(0, true, combined), 0.05);
+    EXPECT_DOUBLE_EQ(korvane_util::master_share(0, false, silent), 1.0);
+    EXPECT_DOUBLE_EQ(korvane_util::master_share(1, true, combined), 1.0);
+    EXPECT_DOUBLE_EQ(korvane_util::master_share(2, true, silent), 0.5);  // the median of 2 is their mean
+    EXPECT_DOUBLE_EQ(korvane_util::master_share(4, false, silent), 0.25);
+    EXPECT_LT(korvane_util::master_share(-1, true, combined), 0.0);
+}
+
 // A small night of one camera: gain 1.3 e-/ADU, read noise 6 e-, bias 300 ADU; a trace of
 // 20000 e- per column on a sky of 150 e- per pixel, and a dark current of `dark` e- per pixel in the
 // target's exposure as in the darks'; masters from the case's frame counts (flats of 20000 e-).
+struct FrameCounts {
+    std::int64_t offset = -1, dark = -1, flat = -1;  // below 0: not used
+};
+
 struct NightCase {
     std::string name;
     bool optimal = false;
-    korvane_util::MasterCounts counts;
+    FrameCounts counts;
     double dark = 0.0;
 };
 
@@ -114,7 +132,13 @@ struct SmallNight {
             stack.values()[i] = static_cast<std::int64_t>(
                 (raw.data()[i] - offset.data()[i] - (dark.empty() ? 0.0 : dark.data()[i])) / flat.data()[i] *
                 mean);
-        return {stack, {night.counts, flat, dark, 0.0}};
+        const FrameCounts& n = night.counts;
+        const korvane_util::FitsHeader none_said;
+        const korvane_util::MasterShares shares{korvane_util::master_share(n.offset, true, none_said),
+                                                korvane_util::master_share(n.dark, true, none_said),
+                                                korvane_util::master_share(n.flat, false, none_said),
+                                                n.dark > 0 && n.offset >= 0};
+        return {stack, {shares, flat, dark, 0.0}};
     }
 };
 
