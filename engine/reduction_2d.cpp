@@ -1,7 +1,10 @@
 #include "engine/reduction_2d.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "engine/check_files.h"
 #include "engine/formats.h"
@@ -11,6 +14,7 @@
 #include "engine/uncertainty_spectrum.h"
 #include "toolkit/console.h"
 #include "toolkit/extraction.h"
+#include "toolkit/fits_files.h"
 #include "toolkit/geometry_corrections.h"
 #include "toolkit/line_identification.h"
 #include "toolkit/numeric/statistics.h"
@@ -80,26 +84,52 @@ void filter_lamp(Sequence& s, ImageStack& lamp) {
     korvane_util::img_gaussian_filtering(lamp, p.sigma_gauss);
 }
 
-// The lamp images corrected, filtered and added in index order one at a time, so that they never
-// need a stack of their own beside the target stack; the first one is the check files' image.
+// Lamp image k corrected and filtered into `lamp`; the first one gives the check files' images.
+void filtered_lamp(Sequence& s, korvane_util::CalibrationFrames& frames, std::size_t k, ImageStack& lamp) {
+    FitsHeader header = frames.read(k, lamp);
+    lamp.header(0) = std::move(header);
+    if (k == 0) write_announced_check(s, "_step3", lamp);
+    filter_lamp(s, lamp);
+    if (k == 0) write_announced_check(s, "_step4", lamp);
+}
+
+void add_lamp(Image& sum, const ImageStack& lamp) {
+    const std::int64_t* plane = lamp.image(0);
+    for (std::size_t i = 0; i < sum.size(); ++i) sum.data()[i] += static_cast<double>(plane[i]);
+}
+
+// The lamp images corrected, filtered and added in index order: the first alone, as it may set
+// the frame size and gives the check files, then as many at once as there are threads, so that
+// the lamps hold one image per thread beside the target stack and never a stack of their own.
+// A failing lamp stops the run as making them in turn would, the first in order.
 Image lamp_sum(Sequence& s) {
     const ObservationEntry& entry = s.target.entry;
     korvane_util::CalibrationFrames frames(s.context.working_path, entry.lamp_base, entry.lamp_count, "_dark",
                                            "_offset", "_flat", s.target.dark_used, s.target.offset_used,
                                            s.target.flat_used, s.context.extension);
-    Image sum;
-    ImageStack lamp;
-    for (std::size_t k = 0; k < frames.count(); ++k) {
-        FitsHeader header = frames.read(k, lamp);
-        lamp.header(0) = std::move(header);
-        if (k == 0) {
-            write_announced_check(s, "_step3", lamp);
-            sum = Image(lamp.rows(), lamp.columns(), 0.0);
+    if (frames.count() == 0) return {};
+    const bool at_once = korvane_util::readers_may_run_in_parallel();
+    std::vector<ImageStack> lamps(at_once ? static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)) : 1);
+    filtered_lamp(s, frames, 0, lamps[0]);
+    Image sum(lamps[0].rows(), lamps[0].columns(), 0.0);
+    add_lamp(sum, lamps[0]);
+    for (std::size_t start = 1; start < frames.count(); start += lamps.size()) {
+        const std::size_t batch = std::min(lamps.size(), frames.count() - start);
+        std::vector<std::exception_ptr> errors(batch);
+#pragma omp parallel for schedule(static) num_threads(static_cast <int>(batch))
+        for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(batch); ++i) {
+            const korvane_util::HeldStops held;
+            const auto j = static_cast<std::size_t>(i);
+            try {
+                filtered_lamp(s, frames, start + j, lamps[j]);
+            } catch (...) {
+                errors[j] = std::current_exception();
+            }
         }
-        filter_lamp(s, lamp);
-        if (k == 0) write_announced_check(s, "_step4", lamp);
-        const std::int64_t* plane = lamp.image(0);
-        for (std::size_t i = 0; i < sum.size(); ++i) sum.data()[i] += static_cast<double>(plane[i]);
+        for (std::size_t j = 0; j < batch; ++j) {
+            if (errors[j]) korvane_util::rethrow_in_turn(errors[j]);
+            add_lamp(sum, lamps[j]);
+        }
     }
     return sum;
 }

@@ -383,6 +383,8 @@ FitsImageReader::~FitsImageReader() = default;
 
 const FitsHeader& FitsImageReader::header() const { return opened_->header; }
 
+bool readers_may_run_in_parallel() { return fits_is_reentrant() != 0; }
+
 void FitsImageReader::read_rows(std::size_t first, std::size_t count, double* out) const {
     if (count == 0) return;
     int status = 0;

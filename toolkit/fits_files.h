@@ -57,6 +57,10 @@ private:
     std::size_t rows_ = 0, columns_ = 0;
 };
 
+// Whether readers of different files may read on several threads at once: true when the FITS
+// library is built thread-safe, else the callers read on one thread.
+bool readers_may_run_in_parallel();
+
 // Writes the image as 32-bit floats with the header to base + extension, replacing the file.
 void save_fits_image(const std::string& base, const Image& image, const FitsHeader& header,
                      const std::string& extension);

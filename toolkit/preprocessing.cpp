@@ -1,10 +1,11 @@
 // The images are read a block of rows at a time: a series is combined block by block with all its
 // files open, and every target image is corrected block by block straight into the stack, so that
 // no image of a series and no raw target is held whole beside the stack (hot-pixel removal, which
-// needs whole images, takes each target whole). The target images after the first are read and
-// corrected on all the threads at once; what goes wrong is reported as reading them in turn would
-// report it, for the first image in order that fails. Every pixel gets the same operations in the
-// same order whatever the threads and the blocks, so the results depend on neither.
+// needs whole images, takes each target whole). The target images are read and corrected on all
+// the threads at once (on one when the FITS library is not thread-safe); what goes wrong is
+// reported as reading them in turn would report it, for the first image in order that fails. Every pixel gets
+// the same operations in the same order whatever the threads and the blocks, so the results depend on
+// neither.
 #include "toolkit/preprocessing.h"
 
 #include <omp.h>
@@ -112,15 +113,20 @@ Frame open_frame(const std::string& base, const std::string& extension, std::str
     return opened;
 }
 
+// The frame's pixels into `image` (remade when it has another size), every one a number.
+void read_whole(const Frame& opened, Image& image) {
+    if (image.rows() != opened.reader.rows() || image.columns() != opened.reader.columns())
+        image = Image(opened.reader.rows(), opened.reader.columns());
+    opened.reader.read_rows(0, image.rows(), image.data());
+    report_bad_pixels(bad_pixels(image.data(), image.size()), opened.file);
+}
+
 // A whole image of the run: loaded, of the run's frame size and with numbers in every pixel.
 // Read into `image`, whose storage is reused when it has the frame size already.
 FitsHeader load_frame_into(const std::string& base, const std::string& extension, std::string_view kind,
                            FrameSize& frame, Image& image) {
     const Frame opened = open_frame(base, extension, kind, frame);
-    if (image.rows() != opened.reader.rows() || image.columns() != opened.reader.columns())
-        image = Image(opened.reader.rows(), opened.reader.columns());
-    opened.reader.read_rows(0, image.rows(), image.data());
-    report_bad_pixels(bad_pixels(image.data(), image.size()), opened.file);
+    read_whole(opened, image);
     return opened.reader.header();
 }
 
@@ -131,15 +137,13 @@ std::pair<Image, FitsHeader> load_frame(const std::string& base, const std::stri
     return {std::move(image), std::move(header)};
 }
 
-// Runs work(i) for i = 0 .. count - 1: the first in turn, the others shared among the threads.
+// Runs work(i) for i = 0 .. count - 1 shared among the threads, each reading files of its own.
 // The first failure in index order is reported, as if they had all run in turn.
 template <class Work>
-void first_in_turn_then_parallel(std::size_t count, Work work) {
-    if (count == 0) return;
-    work(0);
+void in_parallel_as_in_turn(std::size_t count, Work work) {
     std::vector<std::exception_ptr> errors(count);
-#pragma omp parallel for schedule(dynamic)
-    for (std::ptrdiff_t i = 1; i < static_cast<std::ptrdiff_t>(count); ++i) {
+#pragma omp parallel for schedule(dynamic) if (readers_may_run_in_parallel())
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(count); ++i) {
         const HeldStops held;
         try {
             work(static_cast<std::size_t>(i));
@@ -317,7 +321,7 @@ void each_series_block(const Series& series, Combine combine) {
     const auto blocks = static_cast<std::ptrdiff_t>((height + kBlockRows - 1) / kBlockRows);
     std::vector<std::size_t> bad(n, 0);
     std::vector<std::exception_ptr> errors(n);
-#pragma omp parallel
+#pragma omp parallel if (readers_may_run_in_parallel())
     {
         std::vector<std::optional<FitsImageReader>> readers(n);
         std::vector<std::size_t> thread_bad(n, 0);
@@ -568,11 +572,20 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
 
     print_line("Target processing...");
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(request.raw_number, 0));
-    first_in_turn_then_parallel(count, [&](std::size_t k) {
+    const auto open_target = [&](std::size_t k) {
         const std::string base =
             series_base(request.path, request.raw_name, static_cast<std::int64_t>(k) + 1);
-        const Frame target = open_frame(base, request.fits_ext, kTargetSizeName, frame);
-        if (k == 0) result.stack = ImageStack(target.reader.rows(), target.reader.columns(), count);
+        return open_frame(base, request.fits_ext, kTargetSizeName, frame);
+    };
+    // The first image gives the stack its size, and the run its size when no master did, before
+    // all the images are corrected at once.
+    std::optional<Frame> first;
+    if (count > 0) {
+        first = open_target(0);
+        result.stack = ImageStack(first->reader.rows(), first->reader.columns(), count);
+    }
+    in_parallel_as_in_turn(count, [&](std::size_t k) {
+        const Frame target = k == 0 ? std::move(*first) : open_target(k);
         const double coefficient = masters.dark ? target_coefficient(target, masters.dark->exposure) : 0.0;
         if (k == 0) result.dark_coefficient = coefficient;
         const std::int64_t found = correct_target(request, target, masters, coefficient,
@@ -586,9 +599,9 @@ PreprocessingResult preprocessing(const PreprocessingRequest& request) {
 
 struct CalibrationFrames::Masters {
     FrameSize frame;
-    std::optional<Frame> offset, dark;
+    std::optional<Frame> offset, dark, flat;
     double dark_exposure = 0.0;
-    std::optional<FlatDivisor> divisor;
+    double flat_mean = 0.0;
 };
 
 CalibrationFrames::CalibrationFrames(const std::string& path, const std::string& calib_name,
@@ -612,8 +625,12 @@ CalibrationFrames::CalibrationFrames(const std::string& path, const std::string&
         masters_->dark_exposure = dark_exposure(masters_->dark->reader.header(), masters_->dark->file);
     }
     if (flag_flat) {
-        auto [flat, header] = load_frame(path + flat_name, fits_ext, kCalibrationSizeName, masters_->frame);
-        masters_->divisor = flat_divisor(std::move(flat));
+        // The flat is read whole once for its mean, then a block at a time with each lamp image,
+        // so that it takes no image of memory beside the lamps.
+        masters_->flat = open_frame(path + flat_name, fits_ext, kCalibrationSizeName, masters_->frame);
+        Image flat;
+        read_whole(*masters_->flat, flat);
+        masters_->flat_mean = korvane_util::mean(flat.values());
     }
 }
 
@@ -624,8 +641,8 @@ namespace {
 // What each thread reads a lamp image's blocks with: its own readers of the files, so that the
 // threads never share one.
 struct LampReaders {
-    std::optional<FitsImageReader> lamp, offset, dark;
-    Image block, offset_block, dark_block;
+    std::optional<FitsImageReader> lamp, offset, dark, flat;
+    Image block, offset_block, dark_block, flat_block;
 };
 
 }  // namespace
@@ -637,22 +654,23 @@ FitsHeader CalibrationFrames::read(std::size_t k, ImageStack& frame) {
     const double coefficient = masters_->dark ? target_coefficient(lamp, masters_->dark_exposure) : 0.0;
     if (frame.rows() != height || frame.columns() != width || frame.count() != 1)
         frame = ImageStack(height, width, 1);
-    const FlatDivisor* divisor = masters_->divisor ? &*masters_->divisor : nullptr;
     const auto blocks = static_cast<std::ptrdiff_t>((height + kBlockRows - 1) / kBlockRows);
     std::vector<std::size_t> bad(static_cast<std::size_t>(blocks), 0);
     std::exception_ptr failure;
-#pragma omp parallel
+#pragma omp parallel if (readers_may_run_in_parallel())
     {
         LampReaders readers;
         try {
             readers.lamp.emplace(lamp.file);
             if (masters_->offset) readers.offset.emplace(masters_->offset->file);
             if (masters_->dark) readers.dark.emplace(masters_->dark->file);
+            if (masters_->flat) readers.flat.emplace(masters_->flat->file);
         } catch (...) {
 #pragma omp critical(korvane_lamp_failure)
             if (!failure) failure = std::current_exception();
         }
-        readers.block = readers.offset_block = readers.dark_block = Image(kBlockRows, width);
+        readers.block = readers.offset_block = readers.dark_block = readers.flat_block =
+            Image(kBlockRows, width);
 #pragma omp for schedule(dynamic)
         for (std::ptrdiff_t b = 0; b < blocks; ++b) {
             if (failure) continue;
@@ -669,9 +687,12 @@ FitsHeader CalibrationFrames::read(std::size_t k, ImageStack& frame) {
                     readers.dark->read_rows(first, rows, readers.dark_block.data());
                     correction.dark = readers.dark_block.data();
                 }
-                if (divisor) {
-                    correction.flat = divisor->flat.data() + first * width;
-                    correction.flat_mean = divisor->mean;
+                if (readers.flat) {  // as a divisor: zero pixels divide as 1
+                    double* flat = readers.flat_block.data();
+                    readers.flat->read_rows(first, rows, flat);
+                    std::replace(flat, flat + size, 0.0, 1.0);
+                    correction.flat = flat;
+                    correction.flat_mean = masters_->flat_mean;
                 }
                 bad[static_cast<std::size_t>(b)] = bad_pixels(readers.block.data(), size);
                 store_corrected(readers.block.data(), size, correction, coefficient,

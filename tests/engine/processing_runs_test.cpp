@@ -436,6 +436,19 @@ void write_stripped_images(const Night& night, const std::string& base,
     }
 }
 
+// Lamp images faulty-1 .. faulty-3, of which the lamps after the first are made at once: the
+// first is neon-1, the second has no exposure time, the third another size.
+void write_faulty_lamps(const Night& night) {
+    auto [image, header] = korvane_util::load_fits_image(night.path() + "neon-1", ".fits");
+    korvane_util::save_fits_image_uint16(night.path() + "faulty-1.fits", image, header);
+    korvane_util::FitsHeader unexposed = header;
+    unexposed.remove("EXPTIME");
+    unexposed.remove("EXPOSURE");
+    korvane_util::save_fits_image_uint16(night.path() + "faulty-2.fits", image, unexposed);
+    korvane_util::save_fits_image_uint16(night.path() + "faulty-3.fits", korvane_util::Image(2, 2, 1.0),
+                                         header);
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -477,6 +490,7 @@ std::string entry(const std::string& values) { return "\"Vega\": [" + values + "
 TEST_F(LampNight, RunEndingMessages) {
     write_stripped_images(night(), "undated-", {"DATE-OBS"});
     write_stripped_images(night(), "unplaced-", {"CRVAL1", "CRVAL2", "RA", "DEC"});
+    write_faulty_lamps(night());
     const std::string masters = "\"flat-\", 5, \"dark-\", 5, \"offset-\", 5";
     const std::string lamp = "\"neon-\", 2, " + masters;
     const std::vector<RunEnd> cases = {
@@ -499,6 +513,9 @@ TEST_F(LampNight, RunEndingMessages) {
          .observations = entry("\"Vega\", \"vega-\", 2, \"neon-\", 0, " + masters + ", \"none\""),
          .last_lines = {"BATCH FILE ERROR: number of spectral calibration images is incorrect (>0).",
                         "End."}},
+        {.name = "two faulty lamps",
+         .observations = entry("\"Vega\", \"vega-\", 2, \"faulty-\", 3, " + masters + ", \"none\""),
+         .last_lines = {"ERROR: no EXPOSURE or EXPTIME key in the header of {path}faulty-2.fits.", "End."}},
         {.name = "missing transmission profile",
          .observations = entry("\"Vega\", \"vega-\", 2, " + lamp + ", \"h2o\""),
          .last_lines = {"ERROR: File {path}h2o.fits not found.", "End."}},

@@ -302,8 +302,8 @@ TEST_F(Preprocessing, OffsetSeriesOfDifferentSizesStops) {
                   ": 2 columns x 2 rows, " + dir.file("bias1.fits") + ": 4 columns x 3 rows)\nEnd.\n");
 }
 
-// The images after the first are read on several threads: of several faulty ones, only the
-// first in order is reported, once, as reading them in turn would.
+// The images are read on several threads: of several faulty ones, only the first in order is
+// reported, once, as reading them in turn would, the first image among them.
 TEST_F(Preprocessing, OfSeveralFaultyImagesTheFirstInOrderIsReportedOnce) {
     write("dark", constant(1.0), "EXPOSURE", 1.0);
     write("star1", constant(5.0), "EXPOSURE", 1.0);
@@ -321,6 +321,14 @@ TEST_F(Preprocessing, OfSeveralFaultyImagesTheFirstInOrderIsReportedOnce) {
               "Dark: " + dir.file("dark.fits") +
                   "\nTarget processing...\nERROR: no EXPOSURE or EXPTIME key in " + "the header of " +
                   dir.file("star2.fits") + ".\nEnd.\n");
+    write("moon1", constant(std::nan("")), "EXPOSURE", 1.0);
+    write("moon2", constant(5.0));
+    targets.raw_name = "moon";
+    targets.raw_number = 2;
+    EXPECT_EQ(stopped([&] { korvane_util::preprocessing(targets); }),
+              "Dark: " + dir.file("dark.fits") + "\nTarget processing...\nERROR: File " +
+                  dir.file("moon1.fits") +
+                  " holds 12 pixels that are NaN, infinite or beyond 1e18 in size.\nEnd.\n");
     PreprocessingRequest offsets = request();
     offsets.offset_name = "bias";
     offsets.offset_number = 4;
