@@ -601,10 +601,10 @@ INSTANTIATE_TEST_SUITE_P(CalibRefine, ReferenceSolutionKept, testing::Values(hot
 
 class TooNoisyProfile : public testing::TestWithParam<StarNight> {};
 
-// At S/N 30 per column the noise alone leaves a refined law 0.2 to 0.4 column off over the
-// detector, more than a lamp-like law may be: the refinement tells its expected error, says
-// that the profile is too noisy and keeps the reference method's solution, the same coefficients
-// and files as without the key.
+// At S/N 30 per column the noise alone leaves a refined law 0.1 to 0.9 column off over the
+// detector (an expected error of 0.3 to 0.5 column on most nights), more than a lamp-like law
+// may be: the refinement tells its expected error, says that the profile is too noisy and keeps
+// the reference method's solution, the same coefficients and files as without the key.
 TEST_P(TooNoisyProfile, KeepsTheReferenceSolution) {
     const StarNight& c = GetParam();
     const Night night(c.scenario, 400, c.columns, c.options);
