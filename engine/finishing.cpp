@@ -71,13 +71,22 @@ std::string first_date(const PreparedTarget& target) {
 }
 
 // Writes the individual files, completed with their final keys, under their sequence name and,
-// with seq_mode 2, under their dated second name too.
-void write_sequence_files(const RunContext& context, const RunParameters& parameters,
-                          const PreparedTarget& target, std::vector<Spectrum>& sequence,
-                          std::optional<double> velocity) {
+// with seq_mode 2, under their dated second name too; each with its uncertainty file beside it
+// when it has a variance.
+void write_sequence_files(const TargetContext& t, ProfileSet& profiles, std::optional<double> velocity) {
+    const RunContext& context = t.context;
+    const RunParameters& parameters = t.parameters;
+    const PreparedTarget& target = t.target;
     const std::string name = sequence_name(target.entry.catalogue_name);
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-        Spectrum& s = sequence[i];
+    const auto write = [&](const std::string& base, std::size_t i) {
+        const Spectrum& s = profiles.sequence[i];
+        save_profile_file(context.working_path + base + context.extension, s.values, s.header);
+        if (i < profiles.sequence_variance.size())
+            write_error_spectrum(context.working_path + base + "_err" + context.extension,
+                                 profiles.sequence_variance[i], s.header, t, std::nullopt);
+    };
+    for (std::size_t i = 0; i < profiles.sequence.size(); ++i) {
+        Spectrum& s = profiles.sequence[i];
         const std::optional<std::string> date = s.header.get_text("DATE-OBS");
         if (!date && parameters.seq_mode == 2)
             stop(1, {"ERROR: DATE-OBS key not find in the FITS header of image " + std::to_string(i + 1) +
@@ -85,13 +94,8 @@ void write_sequence_files(const RunContext& context, const RunParameters& parame
                      "(seq_mode 2 names each profile of the sequence from it)"});
         complete_sequence_header(s.header, parameters, velocity,
                                  date ? std::optional<std::string>(julian_date_text(*date)) : std::nullopt);
-        save_profile_file(context.working_path + name + std::to_string(i + 1) + context.extension, s.values,
-                          s.header);
-        if (parameters.seq_mode == 2)
-            save_profile_file(context.working_path +
-                                  sequence_second_name(target.entry.catalogue_name, *date) +
-                                  context.extension,
-                              s.values, s.header);
+        write(name + std::to_string(i + 1), i);
+        if (parameters.seq_mode == 2) write(sequence_second_name(target.entry.catalogue_name, *date), i);
     }
 }
 
@@ -211,8 +215,13 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
         write_check_profile(context, "_profile4", profiles.stacked.values, calibrated.grid);
     }
     const std::int64_t resolving_power = written_resolving_power(parameters, calibrated);
-    if (parameters.seq_mode == 1 || parameters.seq_mode == 2)
+    if (parameters.seq_mode == 1 || parameters.seq_mode == 2) {
         profiles.sequence = sequence_profiles(target, calibrated, resolving_power);
+        if (profiles.variance)
+            for (std::vector<double>& v : individual_variances(reduced, calibrated))
+                profiles.sequence_variance.push_back(
+                    Spectrum{std::move(v), calibrated.grid, grid_profile_header(calibrated.grid)});
+    }
     if (check) announce_check("_step17");
 
     const std::optional<double> velocity =
@@ -224,7 +233,7 @@ void finish_target(RunContext& context, const RunParameters& parameters, BatchSt
     const std::string date = first_date(target);
     add_final_keys(stacked.header, parameters, target, resolving_power, velocity, julian_date_text(date));
     const std::string base_name = output_base_name(catalogue_name, date);
-    write_sequence_files(context, parameters, target, profiles.sequence, velocity);
+    write_sequence_files(TargetContext{context, parameters, state, target}, profiles, velocity);
     if (parameters.ratio == 1) remember_for_ratio(state, base_name, target.entry.image_count);
 
     Log log;

@@ -39,39 +39,46 @@ struct Step : TargetContext {
     const CalibratedTarget& calibrated;
     ProfileSet& profiles;
 
-    // `correct` is linear (or affine) in the values for the profile's axis and header: the variance
-    // goes through it as a map of the stacked profile's values.
+    // The profiles with their variances: the stacked one, then each individual one.
+    void for_each_pair(const std::function<void(Spectrum&, Spectrum*)>& visit) const {
+        visit(profiles.stacked, profiles.variance ? &*profiles.variance : nullptr);
+        for (std::size_t i = 0; i < profiles.sequence.size(); ++i)
+            visit(profiles.sequence[i],
+                  i < profiles.sequence_variance.size() ? &profiles.sequence_variance[i] : nullptr);
+    }
+    // `correct` is linear (or affine) in the values for the profile's axis and header: a variance
+    // goes through it as a map of its profile's values, and then follows its axis.
     void for_each(const std::function<void(Spectrum&)>& correct, std::size_t reach = kCorrectionReach) const {
-        if (profiles.variance) {
-            const Spectrum before = profiles.stacked;
-            const korvane_util::ProfileMap map = [&](const std::vector<double>& values) {
-                Spectrum probe = before;
-                probe.values = values;
-                correct(probe);
-                return probe.values;
-            };
-            profiles.variance->values = korvane_util::mapped_variance(map, profiles.variance->values, reach);
-        }
-        correct(profiles.stacked);
-        for (Spectrum& spectrum : profiles.sequence) correct(spectrum);
-        follow_axis();
+        for_each_pair([&](Spectrum& profile, Spectrum* variance) {
+            if (variance) {
+                const Spectrum before = profile;
+                const korvane_util::ProfileMap map = [&](const std::vector<double>& values) {
+                    Spectrum probe = before;
+                    probe.values = values;
+                    correct(probe);
+                    return probe.values;
+                };
+                variance->values = korvane_util::mapped_variance(map, variance->values, reach);
+            }
+            correct(profile);
+            if (variance) {
+                variance->wavelengths = profile.wavelengths;
+                variance->header = profile.header;
+            }
+        });
     }
     // `correct` scales each sample by a factor drawn from the values themselves (a normalisation):
-    // the variance scales by the square of the stacked profile's factor.
+    // a variance scales by the square of its profile's factor.
     void for_each_scaling(const std::function<void(Spectrum&)>& correct) const {
-        const std::vector<double> before = profiles.stacked.values;
-        correct(profiles.stacked);
-        for (Spectrum& spectrum : profiles.sequence) correct(spectrum);
-        if (!profiles.variance) return;
-        for (std::size_t i = 0; i < before.size() && i < profiles.variance->values.size(); ++i) {
-            const double factor = before[i] != 0.0 ? profiles.stacked.values[i] / before[i] : 0.0;
-            profiles.variance->values[i] *= factor * factor;
-        }
-    }
-    void follow_axis() const {
-        if (!profiles.variance) return;
-        profiles.variance->wavelengths = profiles.stacked.wavelengths;
-        profiles.variance->header = profiles.stacked.header;
+        for_each_pair([&](Spectrum& profile, Spectrum* variance) {
+            const std::vector<double> before = profile.values;
+            correct(profile);
+            if (!variance) return;
+            for (std::size_t i = 0; i < before.size() && i < variance->values.size(); ++i) {
+                const double factor = before[i] != 0.0 ? profile.values[i] / before[i] : 0.0;
+                variance->values[i] *= factor * factor;
+            }
+        });
     }
     void divide_all(const std::vector<double>& denominator, const FitsHeader& header) const {
         for_each([&](Spectrum& s) { s = divided_by(s, denominator, header); });

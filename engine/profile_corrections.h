@@ -29,8 +29,9 @@ struct ProfileSet {
     Spectrum stacked;
     std::vector<Spectrum> sequence;  // empty unless seq_mode is 1 or 2
     // With error_spectrum 1, the variance of the stacked profile, carried through every
-    // correction on the stacked profile's axis.
+    // correction on the stacked profile's axis, and that of each individual profile on its own.
     std::optional<Spectrum> variance;
+    std::vector<Spectrum> sequence_variance;  // empty, or one per individual profile
 };
 
 // Applies every asked correction to the set, and to its variance when it has one. Returns the applied radial

@@ -1,5 +1,6 @@
 #include "engine/uncertainty_spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/check_files.h"
@@ -110,28 +111,57 @@ void store_raw_variance(const TargetContext& t, const std::vector<FrameVariance>
     }
 }
 
-std::vector<double> stacked_variance(const ReducedTarget& reduced, const CalibratedTarget& calibrated) {
+namespace {
+
+// Image k's profile on the calibrated grid: the variance of its own noise and of its masters'.
+struct GridVariance {
+    std::vector<double> own, masters;
+};
+
+GridVariance image_variance(const ReducedTarget& reduced, const CalibratedTarget& calibrated, std::size_t k) {
     const std::vector<double>& grid = calibrated.grid;
     const FitsHeader grid_header = grid_profile_header(grid);
-    std::vector<double> own(grid.size(), 0.0), masters(grid.size(), 0.0);
-    for (std::size_t k = 0; k < calibrated.resampling.size() && k < reduced.raw_variance.rows(); ++k) {
-        const Resampling& r = calibrated.resampling[k];
-        const korvane_util::ProfileMap resample = [&](const std::vector<double>& raw) {
-            std::vector<double> out = korvane_util::calib_spec_one2(raw, r.polynomial, grid);
-            if (r.shift != 0.0) out = korvane_util::shift_spec_one(out, grid_header, r.shift, 0);
-            return out;
-        };
-        const std::vector<double> image_own = korvane_util::mapped_variance(
-            resample, korvane_util::row_of(reduced.raw_variance, k), kResamplingReach);
-        const std::vector<double> image_masters = korvane_util::mapped_variance(
-            resample, korvane_util::row_of(reduced.raw_master_variance, k), kResamplingReach);
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            own[i] += image_own[i];
-            masters[i] += std::sqrt(image_masters[i]);
+    const Resampling& r = calibrated.resampling[k];
+    const korvane_util::ProfileMap resample = [&](const std::vector<double>& raw) {
+        std::vector<double> out = korvane_util::calib_spec_one2(raw, r.polynomial, grid);
+        if (r.shift != 0.0) out = korvane_util::shift_spec_one(out, grid_header, r.shift, 0);
+        return out;
+    };
+    return {korvane_util::mapped_variance(resample, korvane_util::row_of(reduced.raw_variance, k),
+                                          kResamplingReach),
+            korvane_util::mapped_variance(resample, korvane_util::row_of(reduced.raw_master_variance, k),
+                                          kResamplingReach)};
+}
+
+std::size_t image_count(const ReducedTarget& reduced, const CalibratedTarget& calibrated) {
+    return std::min<std::size_t>(calibrated.resampling.size(), reduced.raw_variance.rows());
+}
+
+}  // namespace
+
+std::vector<double> stacked_variance(const ReducedTarget& reduced, const CalibratedTarget& calibrated) {
+    const std::size_t n = calibrated.grid.size();
+    std::vector<double> own(n, 0.0), masters(n, 0.0);
+    for (std::size_t k = 0; k < image_count(reduced, calibrated); ++k) {
+        const GridVariance image = image_variance(reduced, calibrated, k);
+        for (std::size_t i = 0; i < n; ++i) {
+            own[i] += image.own[i];
+            masters[i] += std::sqrt(image.masters[i]);
         }
     }
-    for (std::size_t i = 0; i < grid.size(); ++i) own[i] += masters[i] * masters[i];
+    for (std::size_t i = 0; i < n; ++i) own[i] += masters[i] * masters[i];
     return own;
+}
+
+std::vector<std::vector<double>> individual_variances(const ReducedTarget& reduced,
+                                                      const CalibratedTarget& calibrated) {
+    std::vector<std::vector<double>> out;
+    for (std::size_t k = 0; k < image_count(reduced, calibrated); ++k) {
+        GridVariance image = image_variance(reduced, calibrated, k);
+        for (std::size_t i = 0; i < image.own.size(); ++i) image.own[i] += image.masters[i];
+        out.push_back(std::move(image.own));
+    }
+    return out;
 }
 
 void write_error_spectrum(const std::string& file, const Spectrum& variance, const FitsHeader& profile_header,

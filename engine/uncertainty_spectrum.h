@@ -32,6 +32,10 @@ void store_raw_variance(const TargetContext& t, const std::vector<korvane_util::
 // as its profile was, the images' own parts added, the masters' parts added coherently.
 std::vector<double> stacked_variance(const ReducedTarget& reduced, const CalibratedTarget& calibrated);
 
+// The variance of each image's profile on the calibrated grid, the individual profiles of a sequence.
+std::vector<std::vector<double>> individual_variances(const ReducedTarget& reduced,
+                                                      const CalibratedTarget& calibrated);
+
 // Writes the one-sigma file of `variance` (on the final profile's axis) as `file` with the final
 // header `profile_header` and the keys that say what it holds; the telluric figures when lines
 // were measured.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct PullCase {
     std::string name;
     int extract_mode = 0;
     std::string night;  // korvane-sim options
+    // With seq_mode 2 the pull is that of the first image's own profile, and its companions under
+    // both its names are there.
+    int seq_mode = 0;
 };
 
 void PrintTo(const PullCase& c, std::ostream* out) { *out << c.name; }
@@ -40,15 +44,26 @@ Reduced reduce(int seed, const PullCase& c) {
     night.configure("demo", "detector_gain", "1.3");  // the simulator's camera (truth.json)
     night.configure("demo", "readout_noise", "6");
     night.configure("demo", "norm_wave", "[6600, 6620]");  // a scaling step of the chain
+    night.configure("demo", "seq_mode", std::to_string(c.seq_mode));
     std::vector<std::string> results;
     const korvane_test::Captured run =
         night.run(night.configure("demo", "extract_mode", std::to_string(c.extract_mode)), &results);
     EXPECT_FALSE(run.stop_status.has_value()) << run.output;
     Reduced out;
     if (results.empty()) return out;
-    const std::string profile = results[0];
-    const std::string error = profile.substr(0, profile.size() - 5) + "_err.fits";
+    std::string profile = results[0];
+    std::string error = profile.substr(0, profile.size() - 5) + "_err.fits";
     EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), error), run.lines.end()) << run.output;
+    if (c.seq_mode == 2) {
+        profile = night.path() + "@Vega-1.fits";
+        error = night.path() + "@Vega-1_err.fits";
+        std::size_t dated = 0;
+        for (const auto& file : std::filesystem::directory_iterator(night.path())) {
+            const std::string name = file.path().filename().string();
+            if (name.starts_with("_@vega_") && name.ends_with("_err.fits")) ++dated;
+        }
+        EXPECT_EQ(dated, 2u);  // one for each image of the night
+    }
     std::tie(out.profile, out.profile_header) = korvane_util::load_spec_fits(profile);
     std::tie(out.sigma, out.error_header) = korvane_util::load_spec_fits(error);
     const double first = *out.profile_header.get_real("CRVAL1"),
@@ -105,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Nights, UncertaintyPull,
                          testing::Values(PullCase{"BandSum", 0, ""}, PullCase{"Horne", 1, ""},
                                          PullCase{"BandSumStrongDark", 0, "--dark-current 5 --level 5000"},
                                          PullCase{"BandSumSingleFrameMasters", 0,
-                                                  "--masters --master-frames 1 --level 1000"}),
+                                                  "--masters --master-frames 1 --level 1000"},
+                                         PullCase{"HorneSequenceFile", 1, "", 2}),
                          [](const testing::TestParamInfo<PullCase>& info) { return info.param.name; });
 
 }  // namespace
