@@ -113,20 +113,36 @@ private:
             const double position = static_cast<double>(y) + shifts_.tilt[i];
             double value = 0.0;
             if (position >= 0.0 && position <= last) {
-                const auto j = static_cast<std::size_t>(position);
-                const double* const* rows = around_.data() + (static_cast<std::ptrdiff_t>(j) - first);
+                const auto j = static_cast<std::ptrdiff_t>(position);
+                const double* const* rows = around_.data() + (j - first);
                 const double a = rows[0][i];
-                value = j + 1 >= rows_ ? a : (rows[1][i] - a) * (position - static_cast<double>(j)) + a;
+                value = j + 1 >= static_cast<std::ptrdiff_t>(rows_)
+                            ? a
+                            : (rows[1][i] - a) * (position - static_cast<double>(j)) + a;
             }
             row_[i] = truncated(value);
         }
     }
 
-    // row_ moved along itself: the new value at column x is its value at x + shift.
+    // row_ moved along itself: the new value at column x is its value at x + shift, as
+    // interp_linear_at reads it. The columns whose position lies strictly inside the row, most of
+    // them, take the interpolation without its bound tests, in signed integers (a position there is
+    // never negative, and the conversions of unsigned ones cost tests of their own).
     void shift_along(double shift) {
         std::copy(row_.begin(), row_.end(), line_.begin());
-        for (std::size_t x = 0; x < columns_; ++x)
-            row_[x] = truncated(interp_linear_at(line_.data(), columns_, 1, static_cast<double>(x) + shift));
+        const double* line = line_.data();
+        const double last = static_cast<double>(columns_ - 1);
+        std::size_t x = 0;
+        for (; x < columns_ && !(static_cast<double>(x) + shift >= 0.0); ++x) row_[x] = 0.0;
+        for (; x < columns_; ++x) {
+            const double position = static_cast<double>(static_cast<std::int64_t>(x)) + shift;
+            if (!(position < last)) break;
+            const auto j = static_cast<std::int64_t>(position);
+            const double a = line[j];
+            row_[x] = truncated((line[j + 1] - a) * (position - static_cast<double>(j)) + a);
+        }
+        for (; x < columns_; ++x)
+            row_[x] = truncated(interp_linear_at(line, columns_, 1, static_cast<double>(x) + shift));
     }
 
     std::int64_t* plane_;

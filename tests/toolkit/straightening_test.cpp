@@ -55,6 +55,9 @@ TEST(Straighten, GivesWhatTheStepsGiveOneAfterTheOther) {
         {"slant and smile", {0.0, 0.0, 0.456, 21.0, 60.0, 21.0}},
         {"all four", {0.5, -0.35, 0.456, 21.0, -80.0, 19.5}},
         {"all four, steep tilt", {1.0, 3.0, -1.5, 10.0, 70.0, 30.0}},
+        // rows moved past either end, some wholly: their columns read outside the row
+        {"shifts past the row ends", {0.0, 0.0, -20.0, 0.0, 22.5, 0.0}},
+        {"shifts past the row starts", {0.0, 0.0, 20.0, 0.0, -22.5, 0.0}},
     };
     const ImageStack original = picture(44, 97);
     for (const Case& c : cases) {

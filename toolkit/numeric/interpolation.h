@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,10 +21,13 @@ std::vector<double> interp_linear(std::span<const double> x_new, std::span<const
 template <class T>
 inline double interp_linear_at(const T* samples, std::size_t n, std::size_t stride, double position) {
     if (n == 0 || !(position >= 0.0) || position > static_cast<double>(n - 1)) return 0.0;
-    const auto j = static_cast<std::size_t>(position);
+    // Through a signed integer, which the position here is never below 0 for: the conversions of
+    // unsigned ones cost tests of their own in every call.
+    const auto whole = static_cast<std::int64_t>(position);
+    const auto j = static_cast<std::size_t>(whole);
     const double a = static_cast<double>(samples[j * stride]);
     if (j + 1 >= n) return a;
-    return (static_cast<double>(samples[(j + 1) * stride]) - a) * (position - static_cast<double>(j)) + a;
+    return (static_cast<double>(samples[(j + 1) * stride]) - a) * (position - static_cast<double>(whole)) + a;
 }
 
 // data shifted by `shift` samples (out[i] = data(i - shift)) with a spline of `order` 0..3,
