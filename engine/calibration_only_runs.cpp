@@ -197,13 +197,14 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
 }
 
 // calib_refine 1: the passes of a refinement, or why it was abandoned. `items` names what a pass
-// fits ("lines", "windows"), `kept` the solution left when the refinement gives up, `lamp_like`
-// the expected error (columns) beyond which the profile is too noisy for the refined law to be
-// trusted as a lamp would be: the observer then gets the reference method's solution, which says
-// plainly what it is, rather than a refined law that only looks lamp-like. Returns whether the
-// refined solution stands.
+// fits ("lines", "windows"), `reference` the reference method's solution, kept when the refinement
+// gives up, `lamp_like` the expected error (columns) beyond which the profile is too noisy for a
+// law as good as a lamp's. A too-noisy refined law still stands, with a warning that gives its
+// expected error: on faint simulated nights (S/N 30 per column) the refined law was 0.1 to 0.7
+// column off where the reference method's solution was 0.2 to 36 columns off, so falling back
+// would hand the observer a solution known to be worse. Returns whether the refined law stands.
 bool report_refinement(const korvane_util::RefinedDispersion& refined, const std::string& items,
-                       const std::string& dropped, const std::string& kept, double lamp_like) {
+                       const std::string& dropped, const std::string& reference, double lamp_like) {
     for (std::size_t k = 0; k < refined.passes.size(); ++k) {
         const korvane_util::RefinementPass& pass = refined.passes[k];
         std::string line = "Pass " + std::to_string(k + 1) + ": " + std::to_string(pass.used) + " " + items;
@@ -212,20 +213,28 @@ bool report_refinement(const korvane_util::RefinedDispersion& refined, const std
                    " columns");
     }
     if (!refined.abandoned.empty()) {
-        print_line("Refinement abandoned: " + refined.abandoned + "; " + kept + " is kept.");
+        print_line("Refinement abandoned: " + refined.abandoned + "; " + reference + " is kept.");
         return false;
     }
     if (!refined.settled)
         print_line("Refinement stopped after " + std::to_string(refined.passes.size()) +
                    " passes, the last one still moving.");
-    print_line("Expected error of the refined law: " + fixed(refined.expected_error, 3) +
-               " columns RMS (its measurement repeated on " + std::to_string(korvane_util::kNoiseCopies) +
-               " copies of the profile with noise of its own level).");
-    if (!(refined.expected_error <= lamp_like)) {
-        print_line("Refinement abandoned: the profile is too noisy for a law within " + shortest(lamp_like) +
-                   " column over the detector; " + kept + " is kept.");
+    const std::string copies =
+        std::to_string(korvane_util::kNoiseCopies) + " copies of the profile with noise of its own level";
+    // No noisy copy converged again: the refined law's error cannot be told, and a law that noise of
+    // the profile's own level undoes is no ground to set the reference method's solution aside.
+    if (std::isnan(refined.expected_error)) {
+        print_line("Refinement abandoned: the refined law could not be measured again on any of the " +
+                   copies + "; " + reference + " is kept.");
         return false;
     }
+    const std::string error = fixed(refined.expected_error, 3);
+    print_line("Expected error of the refined law: " + error + " columns RMS (its measurement repeated on " +
+               copies + ").");
+    if (refined.expected_error > lamp_like)
+        print_line("Warning: the profile is too noisy for a law within " + shortest(lamp_like) +
+                   " column over the detector; the refined law is kept, expected error " + error +
+                   " columns RMS (" + reference + " would be further off).");
     return true;
 }
 
@@ -237,10 +246,9 @@ korvane_util::SpectrumProfile load_reference(const Mode& m) {
 }
 
 // Mode -7 with calib_refine 1: every Balmer line the law puts on the detector measured against
-// the reference star, and the law refitted; the first fit stays when that cannot converge or the
-// profile is too noisy. The response then takes the reference at the resolution found:
-// `reference_sigma` (reference samples) is the smoothing for compute_response2, 0 when the
-// refinement was abandoned.
+// the reference star, and the law refitted; the first fit stays when that cannot converge. The
+// response then takes the reference at the resolution found: `reference_sigma` (reference
+// samples) is the smoothing for compute_response2, 0 when the refinement was abandoned.
 struct HotStarSolution {
     korvane_util::PolynomialFit fit;
     double reference_sigma = 0.0;
@@ -270,7 +278,7 @@ HotStarSolution refined_balmer_fit(const Mode& m, const std::vector<double>& raw
 }
 
 // Mode -6 with calib_refine 1: the correlation solution looked at again on windows of equal
-// wavelength span; it stays when the refinement cannot converge or the profile is too noisy.
+// wavelength span; it stays when the refinement cannot converge.
 korvane_util::DispersionReview correlation_review(const RunParameters& p,
                                                   const std::vector<double>& compute) {
     return [&p, compute](std::span<const double> observed, std::span<const double> reference,

@@ -459,6 +459,12 @@ bool printed(const Captured& run, const std::string& line) {
     return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
 }
 
+// The line a star mode prints when its refined law stands.
+std::string refined_method(const StarNight& c) {
+    return c.hot ? "Calibration method: refined Balmer lines."
+                 : "Calibration method: refined cross-correlation.";
+}
+
 const char* const vega =
     "\"Vega\": [\"Vega\", \"vega-\", 2, \"none\", 0, \"none\", 0, \"dark-\", 5, \"offset-\", 5, \"none\"]\n";
 const char* const g_star =
@@ -534,9 +540,7 @@ TEST_P(RefinedSolution, ComesCloseToTheTrueLawOverTheWholeDetector) {
     for (const std::string& line : refined.run.lines)
         if (line.rfind("Pass ", 0) == 0 || line.rfind("Refine", 0) == 0) std::printf("  %s\n", line.c_str());
     EXPECT_EQ(refined.run.stop_status, c.hot ? std::nullopt : std::optional<int>(0)) << refined.run.output;
-    const std::string method = c.hot ? "Calibration method: refined Balmer lines."
-                                     : "Calibration method: refined cross-correlation.";
-    EXPECT_TRUE(printed(refined.run, method)) << refined.run.output;
+    EXPECT_TRUE(printed(refined.run, refined_method(c))) << refined.run.output;
     EXPECT_NE(refined.run.output.find("Pass 1: "), std::string::npos) << refined.run.output;
     EXPECT_EQ(refined.run.output.find("Refinement abandoned"), std::string::npos) << refined.run.output;
     EXPECT_LT(refined.detector, GetParam().solution_bound) << refined.run.output;
@@ -603,35 +607,39 @@ class TooNoisyProfile : public testing::TestWithParam<StarNight> {};
 
 // At S/N 30 per column the noise alone leaves a refined law 0.1 to 0.9 column off over the
 // detector (an expected error of 0.3 to 0.5 column on most nights), more than a lamp-like law
-// may be: the refinement tells its expected error, says that the profile is too noisy and keeps
-// the reference method's solution, the same coefficients and files as without the key.
-TEST_P(TooNoisyProfile, KeepsTheReferenceSolution) {
+// may be, yet the reference method's solution lies further off still: the refined law stands,
+// with a warning that gives its expected error, and comes closer to the truth than the solution
+// the same night gets without the key.
+TEST_P(TooNoisyProfile, KeepsTheRefinedLawWithAWarning) {
     const StarNight& c = GetParam();
     const Night night(c.scenario, 400, c.columns, c.options);
     prepare(night, c);
     const Figures plain = run_case(night, c, "0");
     const double snr = raw_snr(night, night.path() + c.raw + ".fits");
     EXPECT_NEAR(snr, 30.0, 3.0);
-    const std::vector<std::string> files = star_mode_files(night, c);
     const Figures refined = run_case(night, c, "1");
     const double error = expected_error(refined.run);
     std::printf(
-        "%s (S/N %.0f per column): expected error %.3f columns; the solution kept: RMS %.4f columns "
-        "in the star's frame, response %.2f %%\n",
-        c.name, snr, error, refined.detector, 100 * refined.response);
+        "%s (S/N %.0f per column): expected error %.3f columns; RMS %.4f -> %.4f columns in the star's "
+        "frame, response %.2f %% -> %.2f %%\n",
+        c.name, snr, error, plain.detector, refined.detector, 100 * plain.response, 100 * refined.response);
     const double lamp_like = c.hot ? 0.1 : 0.2;
     EXPECT_GT(error, lamp_like) << refined.run.output;
-    const std::string abandoned =
-        std::string("Refinement abandoned: the profile is too noisy for a law within ") +
-        (c.hot ? "0.1 column over the detector; the solution of the lines found is kept."
-               : "0.2 column over the detector; the solution of the correlation windows is kept.");
-    EXPECT_TRUE(printed(refined.run, abandoned)) << refined.run.output;
-    EXPECT_EQ(refined.run.output.find("Calibration method: refined"), std::string::npos)
-        << refined.run.output;
+    char error_text[32];
+    std::snprintf(error_text, sizeof error_text, "%.3f", error);
+    const std::string warning =
+        std::string("Warning: the profile is too noisy for a law within ") + (c.hot ? "0.1" : "0.2") +
+        " column over the detector; the refined law is kept, expected error " + error_text +
+        " columns RMS (" +
+        (c.hot ? "the solution of the lines found" : "the solution of the correlation windows") +
+        " would be further off).";
+    EXPECT_TRUE(printed(refined.run, warning)) << refined.run.output;
+    EXPECT_TRUE(printed(refined.run, refined_method(c))) << refined.run.output;
+    EXPECT_EQ(refined.run.output.find("Refinement abandoned"), std::string::npos) << refined.run.output;
     EXPECT_EQ(refined.run.stop_status, plain.run.stop_status);
-    EXPECT_EQ(line_after(refined.run, "Calibration coefficients:"),
-              line_after(plain.run, "Calibration coefficients:"));
-    EXPECT_TRUE(star_mode_files(night, c) == files);
+    ASSERT_GT(plain.detector, 0.0) << plain.run.output;  // 0 when a run printed no coefficients
+    ASSERT_GT(refined.detector, 0.0) << refined.run.output;
+    EXPECT_LT(refined.detector, plain.detector) << refined.run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(CalibRefine, TooNoisyProfile, testing::Values(faint_hot_star, faint_cool_star),
