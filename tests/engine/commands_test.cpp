@@ -588,7 +588,7 @@ TEST(Sequences, FailureStopsTheSequence) {
 TEST(Sequences, EndAloneAndNoCommand) {
     CommandFixture fixture;
     EXPECT_EQ(fixture.run("_end: 1\n").lines, std::vector<std::string>{"End."});
-    const Captured none = fixture.run("site: OHP\n");
+    const Captured none = fixture.run("site: Hill Station\n");
     EXPECT_TRUE(none.lines.empty());
     EXPECT_EQ(none.stop_status, std::nullopt);
 }

@@ -18,7 +18,7 @@ namespace korvane_sim {
 enum class LampMode { external, lateral };
 
 struct Site {
-    std::string name = "OHP";
+    std::string name = "Hill Station";
     double longitude = 5.7134;  // degrees east
     double latitude = 43.9317;
     double altitude = 650.0;  // metres
