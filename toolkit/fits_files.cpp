@@ -24,6 +24,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/file_checks.h"
+#include "toolkit/huge_pages.h"
 
 namespace korvane_util {
 
@@ -403,7 +404,7 @@ FitsHeader load_fits_image_into(const std::string& base, const std::string& exte
     const auto columns = static_cast<std::size_t>(opened.axes[0]);
     // A moved-from image keeps its size but not its storage: the storage counts too.
     if (image.rows() != rows || image.columns() != columns || image.size() != rows * columns)
-        image = Image(rows, columns);
+        image = Image(rows, columns, huge_page_vector<double>(rows * columns));
     read_pixels(opened, name, image.data());
     return std::move(opened.header);
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "toolkit/fits_header.h"
@@ -21,6 +22,9 @@ public:
     Plane() = default;
     Plane(std::size_t rows, std::size_t columns, T fill = T{})
         : rows_(rows), columns_(columns), values_(rows * columns, fill) {}
+    // Over `values`, rows x columns of them row after row, taken over without a copy.
+    Plane(std::size_t rows, std::size_t columns, std::vector<T>&& values)
+        : rows_(rows), columns_(columns), values_(std::move(values)) {}
 
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }

@@ -42,7 +42,7 @@ bool ImageBox::display_file(const QString& file_name) {
         [this, request, file_name](FitsImage image) {
             if (request != display_request_) return;
             myimg_data = image.data;
-            view_->show_image(myimg_data);
+            view_->show_image(myimg_data, std::move(image.statistics));
             emit image_displayed(file_name);
         },
         [this, request](const QString& error) {

@@ -1,8 +1,6 @@
 #include "editor/viewers/grey_image.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
+#include "toolkit/huge_pages.h"
 
 namespace {
 
@@ -28,16 +26,6 @@ void convert_row(const double* in, std::size_t count, const DisplayLevels& level
     }
 }
 
-// Fresh pages are costly to fault in one by one: the storage of the grey rows asks for huge pages
-// before any row is written into it.
-void ask_for_huge_pages(const void* block, std::size_t size) {
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t last = (begin + size) & ~(huge_page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 void GreyRows::reset(const korvane_util::Image* image, const DisplayLevels& levels) {
@@ -49,7 +37,7 @@ void GreyRows::reset(const korvane_util::Image* image, const DisplayLevels& leve
     if (const std::size_t size = image_->size(); grey_.capacity() < size) {
         grey_.shrink_to_fit();
         grey_.reserve(size);
-        ask_for_huge_pages(grey_.data(), size);
+        korvane_util::advise_huge_pages(grey_.data(), size);  // its rows are written as they are asked for
     }
 }
 

@@ -27,12 +27,23 @@ korvane_util::FitsHeader read_into(const QString& file_name, korvane_util::Image
     }
 }
 
+FitsImage with_statistics(std::shared_ptr<const korvane_util::Image> image, korvane_util::FitsHeader header) {
+    korvane_util::PixelStatistics statistics = korvane_util::pixel_statistics(image->values());
+    return {std::move(image), std::move(header), std::move(statistics)};
+}
+
+// The image and header alone, for a look at the header.
+FitsImage read_without_statistics(const QString& file_name) {
+    auto image = std::make_shared<korvane_util::Image>();
+    korvane_util::FitsHeader header = read_into(file_name, *image);
+    return {std::move(image), std::move(header), {}};
+}
+
 }  // namespace
 
 FitsImage read_fits_image(const QString& file_name) {
-    auto image = std::make_shared<korvane_util::Image>();
-    korvane_util::FitsHeader header = read_into(file_name, *image);
-    return {std::move(image), std::move(header)};
+    FitsImage read = read_without_statistics(file_name);
+    return with_statistics(std::move(read.data), std::move(read.header));
 }
 
 namespace {
@@ -98,7 +109,7 @@ FitsImage ImageLoader::read_lending(const std::shared_ptr<Spare>& spare, const Q
             std::unique_ptr<korvane_util::Image> owned(const_cast<korvane_util::Image*>(done));
             if (const std::shared_ptr<Spare> kept = lender.lock()) kept->keep(std::move(*owned));
         });
-    return {std::move(shared), std::move(header)};
+    return with_statistics(std::move(shared), std::move(header));
 }
 
 FitsImage ImageLoader::read(const QString& file_name) { return read_lending(spare_, file_name); }
@@ -113,7 +124,7 @@ void ImageLoader::read_later(QObject* context, const QString& file_name, std::fu
 std::optional<QString> get_fits_object_name(const QString& filename) {
     FitsImage image;
     try {
-        image = read_fits_image(filename);
+        image = read_without_statistics(filename);
     } catch (const FitsImageError&) {
         return std::nullopt;
     }

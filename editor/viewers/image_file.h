@@ -12,10 +12,13 @@
 
 #include "toolkit/fits_header.h"
 #include "toolkit/image.h"
+#include "toolkit/numeric/statistics.h"
 
 struct FitsImage {
     std::shared_ptr<const korvane_util::Image> data;  // rows x columns
     korvane_util::FitsHeader header;
+    // Of data's pixels, made by the reader: on its worker thread while the window goes on.
+    korvane_util::PixelStatistics statistics;
 };
 
 // The file cannot be read as a 2D image; what() names the file and says what is wrong.

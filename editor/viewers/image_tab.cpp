@@ -111,7 +111,7 @@ void ImageTab::img_display(const QString& file_name) {
         [this, request, file_name](FitsImage image) {
             if (request != display_request_) return;
             curr_img = image.data;
-            view_->show_image(curr_img);
+            view_->show_image(curr_img, std::move(image.statistics));
             img_seuil_bas = view_->levels().low;
             img_seuil_haut = view_->levels().high;
             curr_img_header = std::move(image.header);

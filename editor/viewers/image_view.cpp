@@ -152,8 +152,14 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
 ImageView::~ImageView() = default;
 
 void ImageView::show_image(std::shared_ptr<const korvane_util::Image> image) {
+    korvane_util::PixelStatistics statistics = korvane_util::pixel_statistics(image->values());
+    show_image(std::move(image), std::move(statistics));
+}
+
+void ImageView::show_image(std::shared_ptr<const korvane_util::Image> image,
+                           korvane_util::PixelStatistics statistics) {
     image_ = std::move(image);
-    statistics_ = korvane_util::pixel_statistics(image_->values());
+    statistics_ = std::move(statistics);
     levels_panel_->set_histogram(statistics_);
     if (levels_pending_) levels_ = auto_levels(image_->values(), statistics_);
     levels_pending_ = false;

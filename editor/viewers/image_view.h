@@ -38,6 +38,9 @@ public:
     // view shows takes the automatic levels; later ones keep the levels as they are, so that
     // stepping through a series keeps the observer's.
     void show_image(std::shared_ptr<const korvane_util::Image> image);
+    // The same with the image's statistics (pixel_statistics) made already, as the readers do.
+    void show_image(std::shared_ptr<const korvane_util::Image> image,
+                    korvane_util::PixelStatistics statistics);
     // No image any more; the levels stay.
     void clear();
     // The image shown, or null.

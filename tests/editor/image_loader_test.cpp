@@ -1,9 +1,11 @@
 // The image loader of a viewer: a frame read while the one before is no longer held takes that
 // frame's storage and holds its own pixels; a frame still held elsewhere is never written over;
-// another size, a bad file and images that outlive their loader; the worker's read.
+// another size, a bad file and images that outlive their loader; the worker's read and the
+// statistics it makes.
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <numeric>
 
 #include "editor/viewers/image_file.h"
 #include "tests/support/editor_test_main.h"
@@ -74,8 +76,10 @@ private slots:
         kept.reset();  // given back to no loader: simply freed
     }
 
+    // With the statistics of the frame it read, into the storage of the one before.
     void the_worker_reads_and_hands_the_frame_over() {
         ImageLoader loader;
+        loader.read(frame(4));
         QObject context;
         QSignalSpy done(&context, &QObject::objectNameChanged);
         FitsImage received;
@@ -89,6 +93,12 @@ private slots:
         QVERIFY(done.wait(10000));
         QCOMPARE(context.objectName(), QString("shown"));
         QVERIFY(holds_frame(*received.data, 5, 3, 5));
+        QCOMPARE(received.statistics.lowest, 5000.0);
+        QCOMPARE(received.statistics.highest, 5024.0);
+        QCOMPARE(received.statistics.finite, std::size_t{15});
+        QCOMPARE(std::accumulate(received.statistics.counts.begin(), received.statistics.counts.end(),
+                                 std::size_t{0}),
+                 std::size_t{15});
     }
 };
 

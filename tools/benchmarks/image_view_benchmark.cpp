@@ -1,7 +1,8 @@
 // Speed of the editor's image view as the observer feels it, on a 6000 x 4000 image: showing it
-// with automatic levels (statistics, 99th percentile by selection, the grey image, one replot),
-// a pan step (one replot), a levels change, the next frame of a series shown in the same view, and
-// the file read that runs on a worker thread (a frame of a series, and the first frame).
+// with automatic levels once read (99th percentile by selection, the grey of the pixels in view,
+// one replot), a pan step (one replot), a levels change, the next frame of a series shown in the
+// same view, and the file read that runs on a worker thread with the pixels' statistics (a frame
+// of a series, and the first frame).
 // Qt Test benchmarks on the offscreen platform; each prints its milliseconds per iteration.
 #include <qcustomplot.h>
 
@@ -36,6 +37,8 @@ class ImageViewBenchmark : public QObject {
     Q_OBJECT
 private:
     std::shared_ptr<const korvane_util::Image> image_ = sky_image();
+    // Made with the read, on its worker thread, as the viewers' readers do.
+    korvane_util::PixelStatistics statistics_ = korvane_util::pixel_statistics(image_->values());
 
 private slots:
     void display_with_automatic_levels() {
@@ -43,7 +46,7 @@ private slots:
             ImageView view;
             view.resize(1400, 900);
             view.show();
-            view.show_image(image_);
+            view.show_image(image_, statistics_);
             view.plot()->replot(QCustomPlot::rpImmediateRefresh);
         }
     }
@@ -105,7 +108,7 @@ private slots:
         view.show_image(image_);
         view.plot()->replot(QCustomPlot::rpImmediateRefresh);
         QBENCHMARK {
-            view.show_image(image_);
+            view.show_image(image_, statistics_);
             view.plot()->replot(QCustomPlot::rpImmediateRefresh);
         }
     }
