@@ -5,24 +5,17 @@
 // cores instead of falling on the thread that fills the block. The operator delete below
 // (free) releases them.
 #include <omp.h>
-#include <sys/mman.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
+
+#include "toolkit/huge_pages.h"
 
 namespace {
 
 constexpr std::size_t kSmallPage = std::size_t{4} << 10;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
-
-void ask_for_huge_pages(void* block, std::size_t size) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // One write per page; the block holds no object yet, so what is written does not matter.
 void touch_pages(void* block, std::size_t size) {
@@ -38,7 +31,7 @@ void* operator new(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
     if (size >= kLargeBlock) {
-        ask_for_huge_pages(block, size);
+        korvane_util::advise_huge_pages(block, size);
         touch_pages(block, size);
     }
     return block;
