@@ -4,13 +4,13 @@
 // touched, one page fault per 2 MB instead of one per 4 kB, and that clearing is shared among the
 // cores instead of falling on the thread that fills the block. The operator delete below
 // (free) releases them.
+#include "toolkit/huge_pages.h"
+
 #include <omp.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-
-#include "toolkit/huge_pages.h"
 
 namespace {
 
