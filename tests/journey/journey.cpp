@@ -75,7 +75,10 @@ bool prepare(const Places& places) {
     if (!QDir().mkpath(places.home()) || !QDir().mkpath(places.configurations())) return false;
     QProcess hr;
     hr.setStandardOutputFile(QProcess::nullDevice());
-    hr.start(KORVANE_BIN_DIR "/korvane-sim", {"hr-lamp", places.hr_night()});
+    // The HR night is observed through water vapour, so that the spectrum tab's telluric check has
+    // lines to measure and its proposed shift is a measurement, not a fit of noise.
+    hr.start(KORVANE_BIN_DIR "/korvane-sim", {"hr-lamp", places.hr_night(), "--telluric",
+                                              KORVANE_BIN_DIR "/atmo_molecular/h2o_synthetic.fits"});
     const bool lr = run(KORVANE_BIN_DIR "/korvane-sim", {"lr-star-g", places.lr_night()});
     if (!hr.waitForFinished(120000) || hr.exitCode() != 0 || !lr) return false;
     const QString given = Places::hr_configuration() + ".yaml";
