@@ -196,6 +196,11 @@ void correct_response_for_atmosphere(const Mode& m, const std::string& response)
     });
 }
 
+// Beyond this expected error (columns RMS) the refined law is abandoned: on the faint nights
+// measured, the refined laws that stood had expected errors of 0.3 to 1.2 columns, and a night
+// whose copies scattered by thousands of columns started from a reference solution 50 columns off.
+constexpr double kUndeterminedLawError = 5.0;
+
 // calib_refine 1: the passes of a refinement, or why it was abandoned. `items` names what a pass
 // fits ("lines", "windows"), `reference` the reference method's solution, kept when the refinement
 // gives up, `lamp_like` the expected error (columns) beyond which the profile is too noisy for a
@@ -231,10 +236,16 @@ bool report_refinement(const korvane_util::RefinedDispersion& refined, const std
     const std::string error = fixed(refined.expected_error, 3);
     print_line("Expected error of the refined law: " + error + " columns RMS (its measurement repeated on " +
                copies + ").");
+    // Copies that scatter by columns do not find one law: the profile does not determine it.
+    if (refined.expected_error > kUndeterminedLawError) {
+        print_line("Refinement abandoned: the refined law moves by " + error + " columns RMS on the " +
+                   copies + "; " + reference + " is kept.");
+        return false;
+    }
     if (refined.expected_error > lamp_like)
         print_line("Warning: the profile is too noisy for a law within " + shortest(lamp_like) +
                    " column over the detector; the refined law is kept, expected error " + error +
-                   " columns RMS (" + reference + " would be further off).");
+                   " columns RMS (on noisy profiles " + reference + " is usually further off).");
     return true;
 }
 

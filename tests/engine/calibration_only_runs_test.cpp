@@ -603,6 +603,24 @@ TEST_P(ReferenceSolutionKept, WhenTheRefinementCannotConverge) {
 INSTANTIATE_TEST_SUITE_P(CalibRefine, ReferenceSolutionKept, testing::Values(hot_star, cool_star),
                          night_name);
 
+// On this night the correlation windows put the reference method 50 columns off, and the copies of
+// the profile refine to laws thousands of columns apart: the profile does not determine a law, and
+// the run ends as the reference method does, with the same files.
+TEST(CalibRefine, UndeterminedLawKeepsTheReferenceSolution) {
+    StarNight c = cool_star;
+    c.options = "--seed 3";
+    const Night night(c.scenario, 400, c.columns, c.options);
+    prepare(night, c);
+    const Captured plain = night.run(night.configure(c.configuration, "calib_refine", "0"));
+    const std::vector<std::string> files = star_mode_files(night, c);
+    const Captured refined = night.run(night.configure(c.configuration, "calib_refine", "1"));
+    EXPECT_NE(refined.output.find("Refinement abandoned: the refined law moves by "), std::string::npos)
+        << refined.output;
+    EXPECT_NE(refined.output.find("; the solution of the correlation windows is kept."), std::string::npos);
+    EXPECT_EQ(refined.stop_status, plain.stop_status);
+    EXPECT_TRUE(star_mode_files(night, c) == files);
+}
+
 class TooNoisyProfile : public testing::TestWithParam<StarNight> {};
 
 // At S/N 30 per column the noise alone leaves a refined law 0.1 to 0.9 column off over the
@@ -630,9 +648,9 @@ TEST_P(TooNoisyProfile, KeepsTheRefinedLawWithAWarning) {
     const std::string warning =
         std::string("Warning: the profile is too noisy for a law within ") + (c.hot ? "0.1" : "0.2") +
         " column over the detector; the refined law is kept, expected error " + error_text +
-        " columns RMS (" +
+        " columns RMS (on noisy profiles " +
         (c.hot ? "the solution of the lines found" : "the solution of the correlation windows") +
-        " would be further off).";
+        " is usually further off).";
     EXPECT_TRUE(printed(refined.run, warning)) << refined.run.output;
     EXPECT_TRUE(printed(refined.run, refined_method(c))) << refined.run.output;
     EXPECT_EQ(refined.run.output.find("Refinement abandoned"), std::string::npos) << refined.run.output;
